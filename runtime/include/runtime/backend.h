@@ -1,0 +1,96 @@
+#pragma once
+// What the run time needs of a window system: top-level windows, presenting pixels, cursors,
+// a monotonic clock and a blocking wait for the next event. Kept small on purpose.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/types.h"
+
+namespace rt {
+
+enum class Key { escape, enter, space, other };
+
+enum class CursorShape {
+  game,  // the pointer given by define_game_cursor
+  arrow,
+  size_we,
+  size_ns,
+  size_nwse,
+  size_nesw,
+};
+
+// Where a point of a window lies for the window manager (the SDL back end hands it to
+// SDL_SetWindowHitTest, so moving and sizing run in the window manager's own loops).
+enum class HitZone { normal, caption, left, right, top, bottom, top_left, top_right, bottom_left, bottom_right };
+
+struct Event {
+  enum class Type {
+    mouse_down,     // x, y, button (1 = left)
+    mouse_up,       // x, y, button
+    mouse_move,     // x, y
+    mouse_leave,    //
+    key_down,       // key
+    close_request,  // the window manager (or Alt+F4) asks to close `window`
+    resized,        // width, height
+    exposed,        // the whole window must be presented again
+    quit,           // SIGINT / SIGTERM: end the program cleanly
+    display_lost,   // the connection to the display has gone
+    wake,           // nothing but a reason to look at the run time's own queue
+  };
+  Type type = Type::wake;
+  int window = 0;
+  int x = 0, y = 0;
+  int button = 0;
+  Key key = Key::other;
+  int width = 0, height = 0;
+};
+
+// Premultiplied ARGB32 pixels (Cairo's image format), stride in bytes.
+struct PixelView {
+  const std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+struct WindowSpec {
+  std::string title;  // UTF-8
+  Rect rect{};        // on the screen
+  bool resizable = true;
+  bool dialog = false;  // a message box: transient, not resizable
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual Size screen_size() = 0;
+  // Milliseconds of a monotonic clock.
+  virtual std::int64_t now_ms() = 0;
+
+  // Creates a hidden top-level window. False when that is impossible.
+  virtual bool open_window(int id, const WindowSpec& spec) = 0;
+  virtual void show_window(int id) = 0;
+  virtual void close_window(int id) = 0;
+  virtual Size window_size(int id) = 0;
+  // Copies `dirty` of `pixels` (the whole window's image) to the screen.
+  virtual void present(int id, const PixelView& pixels, const Rect& dirty) = 0;
+
+  virtual void define_game_cursor(const PixelView& image, int hot_x, int hot_y) = 0;
+  virtual void set_cursor(int id, CursorShape shape) = 0;
+  // The back end asks `zone(x, y)` where a press should move or size the window.
+  virtual void set_hit_test(int id, HitZone (*zone)(int window, int x, int y)) = 0;
+
+  virtual void minimize(int id) = 0;
+  virtual void maximize(int id) = 0;
+  virtual void restore(int id) = 0;
+  virtual bool maximized(int id) = 0;
+
+  // Blocks until an event arrives or the clock reaches `deadline_ms` (-1: no deadline).
+  // Returns nullopt on the deadline.
+  virtual std::optional<Event> wait_event(std::int64_t deadline_ms) = 0;
+};
+
+}  // namespace rt

@@ -1,0 +1,53 @@
+#pragma once
+// The skinned-control kit's painting, called by the run time's repaint. Each function draws one
+// control at its rectangle into `cr` (the window's ARGB32 image, clipped to what is dirty).
+// Decoded pictures, scaled copies and text layouts are cached inside the kit.
+#include <cairo.h>
+
+#include <optional>
+#include <string_view>
+
+#include "runtime/types.h"
+#include "runtime/window_def.h"
+
+namespace rt::kit {
+
+// Sets up fonts (the aliases for the definition's faces) and the caches; shutdown drops them.
+void init();
+void shutdown();
+
+// The system button-face colour under a picture box and an uncoloured drawing board.
+inline constexpr Rgba button_face{240, 240, 240, 255};
+
+enum class ButtonState { normal, hot, pressed };
+enum class CaptionButton { minimise = 0, maximise = 1, close = 2 };
+
+struct FrameLook {
+  Size size;
+  Bytes background;  // JPEG or PNG
+  Bytes icon;
+  std::string_view title;
+  TextStyle title_style;
+  ButtonState buttons[3] = {ButtonState::normal, ButtonState::normal, ButtonState::normal};
+  bool maximized = false;  // the middle button shows the restore glyph
+};
+void paint_frame(cairo_t* cr, const FrameLook& look);
+// Where caption button `button` lies in a window of `size` (the row's right end at the edge).
+Rect caption_button_rect(Size size, CaptionButton button);
+
+void paint_label(cairo_t* cr, const Rect& rect, std::string_view caption, const TextStyle& style);
+void paint_picture_ex(cairo_t* cr, const Rect& rect, Bytes picture, Panel panel);
+// A drawing board: raised double frame inside `rect`, the inner area in `colour`
+// (button face when none was set).
+void paint_drawing_board(cairo_t* cr, const Rect& rect, std::optional<Colour> colour);
+// Width of the drawing board's frame: presses on it raise nothing.
+inline constexpr int board_frame_width = 3;
+// A picture box: button face, then the picture stretched over it by its alpha.
+void paint_picture_box(cairo_t* cr, const Rect& rect, Bytes picture);
+
+// The message box: its size for a text, the rectangle of its OK button, and its painting.
+Size message_box_size(std::string_view text);
+Rect message_box_button(Size box);
+void paint_message_box(cairo_t* cr, Size box, std::string_view text, ButtonState button);
+
+}  // namespace rt::kit
