@@ -25,3 +25,7 @@ asan:
 
 clean:
 	rm -rf build
+
+# Every benchmark of the release build, as one table of figures against their budgets.
+bench: build
+	scripts/bench $(BUILD)

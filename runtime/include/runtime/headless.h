@@ -22,7 +22,7 @@ class HeadlessRun {
  public:
   // Starts `main_routine` through run_program on the headless back end and waits until it is idle.
   explicit HeadlessRun(int (*main_routine)(), HeadlessOptions options = {});
-  // Asks every window to close (as Esc would), then joins the program's thread.
+  // Ends the program as a quit would (when it still runs), then joins the program's thread.
   ~HeadlessRun();
   HeadlessRun(const HeadlessRun&) = delete;
   HeadlessRun& operator=(const HeadlessRun&) = delete;
@@ -39,14 +39,17 @@ class HeadlessRun {
   void key(Key key, int window = 0);
   void request_close(int window = 0);
   void resize(int width, int height, int window = 0);
-  void send_quit();  // as SIGTERM would
+  void expose(int window = 0);  // the window must be presented again
+  void send_quit();     // as SIGTERM would
+  void lose_display();  // as a display server that went away would
   // Virtual time passes; timers fire at exactly their deadlines, in deadline order.
   void advance(std::int64_t ms);
   // Runs `fn` on the program's thread, as a handler would run.
   void run_on_ui(const std::function<void()>& fn);
 
   // Closes the innermost open message box by pressing `key` in it (enter, escape or space),
-  // by its close request (nullopt), or by clicking its button (press_button true).
+  // by its close request, or by clicking its button. Each throws std::logic_error when no
+  // message box is open.
   void answer_box(Key key);
   void close_box();
   void click_box_button();
@@ -57,6 +60,7 @@ class HeadlessRun {
   bool window_shown(int window = 0) const;
   CursorShape cursor(int window = 0) const;
   int presents() const;  // number of present calls so far
+  Rect last_present(int window = 0) const;  // the part that the last present call copied
 
   bool finished() const;  // the program has returned
   int exit_code() const;

@@ -54,7 +54,8 @@ Colour make_colour(int red, int green, int blue);
 int message_box(std::string_view text, int buttons, std::string_view title,
                 ControlRef owner = {});
 
-// The control whose event is being handled (a copy reports itself, not its source).
+// The control whose event is being handled (a copy reports itself, not its source); inside a
+// window's creation handler, the window itself ({window id, 0}).
 ControlRef event_control();
 
 // Copies `source` from its definition: new id, hidden, the defined rectangle, stacked directly

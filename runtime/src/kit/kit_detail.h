@@ -1,0 +1,143 @@
+#pragma once
+// The kit's insides, shared by its source files and its tests: owners for the C resources,
+// a small LRU cache, fonts, text rendering and the picture caches.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "kit/kit.h"
+
+namespace rt::kit::detail {
+
+template <auto release>
+struct releaser {
+  template <typename T>
+  void operator()(T* p) const {
+    release(p);
+  }
+};
+using surface_ptr = std::unique_ptr<cairo_surface_t, releaser<cairo_surface_destroy>>;
+using cairo_ptr = std::unique_ptr<cairo_t, releaser<cairo_destroy>>;
+using pattern_ptr = std::unique_ptr<cairo_pattern_t, releaser<cairo_pattern_destroy>>;
+using font_options_ptr =
+    std::unique_ptr<cairo_font_options_t, releaser<cairo_font_options_destroy>>;
+using layout_ptr = std::unique_ptr<PangoLayout, releaser<g_object_unref>>;
+using font_map_ptr = std::unique_ptr<PangoFontMap, releaser<g_object_unref>>;
+using context_ptr = std::unique_ptr<PangoContext, releaser<g_object_unref>>;
+using font_ptr = std::unique_ptr<PangoFont, releaser<g_object_unref>>;
+using font_description_ptr =
+    std::unique_ptr<PangoFontDescription, releaser<pango_font_description_free>>;
+using fc_config_ptr = std::unique_ptr<FcConfig, releaser<FcConfigDestroy>>;
+
+// A new transparent ARGB32 image; never null (Cairo hands back an error surface instead).
+surface_ptr make_surface(int width, int height, cairo_format_t format = CAIRO_FORMAT_ARGB32);
+inline cairo_ptr make_cairo(cairo_surface_t* surface) {
+  return cairo_ptr(cairo_create(surface));
+}
+void set_source(cairo_t* cr, Rgba colour);
+void fill_rect(cairo_t* cr, const Rect& rect, Rgba colour);
+// Paints `picture` with its top left corner at (x, y), clipped to its own size.
+void blit(cairo_t* cr, cairo_surface_t* picture, int x, int y);
+
+// Most recently used first; the oldest entry goes when the cache is full. Few entries, so a
+// linear search costs less than hashing the keys.
+template <typename Key, typename Value>
+class Lru {
+ public:
+  explicit Lru(std::size_t capacity) : capacity_(capacity) {}
+
+  Value* find(const Key& key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first == key) {
+        entries_.splice(entries_.begin(), entries_, it);
+        return &entries_.front().second;
+      }
+    }
+    return nullptr;
+  }
+  Value& insert(Key key, Value value) {
+    entries_.emplace_front(std::move(key), std::move(value));
+    if (entries_.size() > capacity_) entries_.pop_back();
+    return entries_.front().second;
+  }
+  std::size_t size() const { return entries_.size(); }
+  void clear() { entries_.clear(); }
+
+ private:
+  std::list<std::pair<Key, Value>> entries_;
+  std::size_t capacity_;
+};
+
+// ---- Fonts -------------------------------------------------------------------------------------
+
+// The installed family each of the definition's faces is set in; empty when none is installed.
+struct FontPlan {
+  std::string song;  // 宋体
+  std::string hei;   // 微软雅黑
+  std::string kai;   // 楷体
+  // The first of 宋体, 微软雅黑, 楷体 that maps to an installed family, else a generic family.
+  std::string default_face;
+  // Fontconfig rules that alias the faces to the families above.
+  std::string config_xml;
+};
+FontPlan plan_fonts(const std::function<bool(std::string_view family)>& installed);
+
+// A layout context with the aliases in place, zh-cn glyph forms and grey anti-aliasing.
+PangoContext* text_context();
+const FontPlan& font_plan();
+// The family Pango really opens for `face` at `pixel_size` (for checks and diagnostics).
+std::string opened_family(std::string_view face, int pixel_size);
+
+// ---- Text --------------------------------------------------------------------------------------
+
+// One block of text on a transparent canvas: what is drawn and the cache key at once.
+struct TextJob {
+  std::string text;  // lines broken by "\n"
+  std::string face;  // never empty
+  int pixel_size = 12;
+  Rgba colour{0, 0, 0, 255};
+  std::optional<Rgba> glow;
+  bool wraps = true;
+  bool centre_across = true;  // else left
+  bool centre_down = true;    // else top
+  Size canvas;
+  friend bool operator==(const TextJob&, const TextJob&) = default;
+};
+// A label's job: the default font applied for an empty face, "\r\n" turned into "\n".
+TextJob label_job(std::string_view caption, const TextStyle& style, Size canvas);
+layout_ptr make_layout(const TextJob& job);
+// The layout's logical size in pixels (lines wrapped at the canvas width when the job wraps).
+Size measure(const TextJob& job);
+// The canvas with the text drawn, cached; null for an empty canvas.
+cairo_surface_t* rendered_text(const TextJob& job);
+
+// ---- Pictures ----------------------------------------------------------------------------------
+
+// The picture decoded once (at a size covering min_width x min_height where the format allows);
+// null when it cannot be decoded.
+cairo_surface_t* picture(Bytes bytes, int min_width = 0, int min_height = 0);
+surface_ptr scale_surface(cairo_surface_t* source, Size size, cairo_filter_t filter);
+// The picture stretched to `size`, cached per size; the decoded picture itself when it already
+// has that size; null when it cannot be decoded.
+cairo_surface_t* scaled_picture(Bytes bytes, Size size);
+// Stretches `source` over `dest` keeping a border of `margin` pixels unscaled at every side.
+void paint_nine_slice(cairo_t* cr, cairo_surface_t* source, const Rect& dest, int margin);
+// The frame's background stretched to `size`, cached for the last few window sizes.
+cairo_surface_t* background_picture(Bytes bytes, Size size);
+// How far inside its skin panel an EX picture box draws its picture.
+int panel_inset(Panel panel);
+
+// Drops every cache and the fonts (kit::shutdown).
+void reset_text();
+void reset_pictures();
+
+}  // namespace rt::kit::detail

@@ -1,0 +1,460 @@
+// The real window: SDL2 windows with software surfaces, SDL's cursors and hit testing, and a
+// blocking wait for the next event.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "runtime/sdl.h"
+#include "sdl/x11_link.h"
+
+namespace rt {
+namespace {
+
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct CursorDeleter {
+  void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+};
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using CursorPtr = std::unique_ptr<SDL_Cursor, CursorDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// SDL_Init on construction, SDL_Quit on destruction.
+class SdlSession {
+ public:
+  SdlSession() = default;
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+  ~SdlSession() {
+    if (active_) SDL_Quit();
+  }
+  bool start() { return active_ = SDL_Init(SDL_INIT_VIDEO) == 0; }
+  // With the display gone SDL_Quit would wait forever for the server to confirm that its
+  // windows are unmapped; the process is ending anyway.
+  void abandon() { active_ = false; }
+
+ private:
+  bool active_ = false;
+};
+
+// What SDL's hit-test callback needs; its address must stay put while the window lives.
+struct HitTarget {
+  int id = 0;
+  HitZone (*zone)(int window, int x, int y) = nullptr;
+};
+
+struct NativeWindow {
+  int id = 0;
+  int owner = 0;  // a dialog's parent window, 0 for none
+  CursorShape cursor = CursorShape::arrow;
+  HitTarget hit;
+  WindowPtr handle;
+};
+
+SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* point, void* data) {
+  const auto* target = static_cast<const HitTarget*>(data);
+  switch (target->zone(target->id, point->x, point->y)) {
+    case HitZone::normal: return SDL_HITTEST_NORMAL;
+    case HitZone::caption: return SDL_HITTEST_DRAGGABLE;
+    case HitZone::left: return SDL_HITTEST_RESIZE_LEFT;
+    case HitZone::right: return SDL_HITTEST_RESIZE_RIGHT;
+    case HitZone::top: return SDL_HITTEST_RESIZE_TOP;
+    case HitZone::bottom: return SDL_HITTEST_RESIZE_BOTTOM;
+    case HitZone::top_left: return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HitZone::top_right: return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HitZone::bottom_left: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HitZone::bottom_right: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+  }
+  return SDL_HITTEST_NORMAL;
+}
+
+Key key_of(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_ESCAPE: return Key::escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::enter;
+    case SDLK_SPACE: return Key::space;
+    default: return Key::other;
+  }
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+  const int left = std::max(a.left, b.left);
+  const int top = std::max(a.top, b.top);
+  const int right = std::min(a.right(), b.right());
+  const int bottom = std::min(a.bottom(), b.bottom());
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+// The frame needs room for its caption buttons and title; below this it stops making sense.
+constexpr int min_width = 200;
+constexpr int min_height = 100;
+
+class SdlBackend final : public Backend {
+ public:
+  bool start() {
+    // Software surfaces only: an accelerated framebuffer would load a GL stack (tens of MB)
+    // for nothing, since the run time draws every pixel itself.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Closing the last window is the run time's business; SDL_QUIT then means a signal.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Only a real display: without one SDL would fall back to its invisible offscreen driver.
+    // Wayland only when a compositor is named, else libwayland prints its own complaint.
+    const char* x_display = SDL_getenv("DISPLAY");
+    const char* wayland_display = SDL_getenv("WAYLAND_DISPLAY");
+    const bool have_x = x_display && *x_display;
+    const bool have_wayland = wayland_display && *wayland_display;
+    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+      if (!have_x && !have_wayland) {
+        std::fputs(
+            "hueroq: cannot open a display (DISPLAY is not set); a graphical session or Xvfb "
+            "is needed\n",
+            stderr);
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, have_wayland ? "x11,wayland" : "x11");
+    }
+    if (!session_.start()) {
+      std::fprintf(stderr,
+                   "hueroq: cannot open a display (SDL: %s, DISPLAY=%s); a graphical session "
+                   "or Xvfb is needed\n",
+                   SDL_GetError(), have_x ? x_display : "");
+      return false;
+    }
+    // No text entry anywhere: keeps the input method out of the event stream.
+    SDL_StopTextInput();
+    wake_type_ = SDL_RegisterEvents(1);
+    return true;
+  }
+
+  ~SdlBackend() override {
+    if (display_.lost()) {
+      // Destroying anything now would block on the dead connection: leave it all to SDL,
+      // which still holds every window and cursor, and to the end of the process.
+      for (auto& [id, w] : windows_) static_cast<void>(w.handle.release());
+      static_cast<void>(game_cursor_.release());
+      for (auto& c : system_cursors_) static_cast<void>(c.release());
+      session_.abandon();
+      return;
+    }
+    // Windows and cursors go before SDL_Quit (session_ is destroyed last but one).
+    windows_.clear();
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    game_cursor_.reset();
+    for (auto& c : system_cursors_) c.reset();
+  }
+
+  Size screen_size() override {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) return {};
+    return {bounds.w, bounds.h};
+  }
+
+  std::int64_t now_ms() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+  bool open_window(int id, const WindowSpec& spec) override {
+    if (display_.lost() || windows_.contains(id)) return false;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!spec.dialog) {
+      // The kit draws the frame; a dialog keeps the window manager's, so its title shows.
+      flags |= SDL_WINDOW_BORDERLESS;
+      if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    }
+    WindowPtr handle(SDL_CreateWindow(spec.title.c_str(), spec.rect.left, spec.rect.top,
+                                      std::max(1, spec.rect.width), std::max(1, spec.rect.height),
+                                      flags));
+    if (!handle) {
+      std::fprintf(stderr, "hueroq: cannot create a window (SDL: %s)\n", SDL_GetError());
+      return false;
+    }
+    display_.attach(handle.get(), wake_type_);
+    NativeWindow& w = windows_[id];
+    w.id = id;
+    w.hit.id = id;
+    if (spec.dialog) {
+      w.owner = last_main_;
+      if (NativeWindow* owner = find(w.owner)) SDL_SetWindowModalFor(handle.get(), owner->handle.get());
+    } else {
+      last_main_ = id;
+      if (spec.resizable)
+        SDL_SetWindowMinimumSize(handle.get(), std::min(min_width, spec.rect.width),
+                                 std::min(min_height, spec.rect.height));
+    }
+    w.handle = std::move(handle);
+    return true;
+  }
+
+  void show_window(int id) override {
+    NativeWindow* w = live(id);
+    if (!w) return;
+    SDL_ShowWindow(w->handle.get());
+    SDL_RaiseWindow(w->handle.get());
+    // With no window manager nobody else hands out the keyboard. (With one, the window may
+    // not be viewable yet here, and asking would be an X error.)
+    if (!sdl::window_manager_running(w->handle.get())) SDL_SetWindowInputFocus(w->handle.get());
+  }
+
+  void close_window(int id) override {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    const int owner = it->second.owner;
+    if (display_.lost()) static_cast<void>(it->second.handle.release());  // see ~SdlBackend
+    windows_.erase(it);
+    if (last_main_ == id) last_main_ = 0;
+    // A window manager gives the keyboard back to the window a dialog was for; without one
+    // we do.
+    NativeWindow* parent = live(owner);
+    if (parent &&
+        (SDL_GetWindowFlags(parent->handle.get()) & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) ==
+            SDL_WINDOW_SHOWN &&
+        !sdl::window_manager_running(parent->handle.get()))
+      SDL_SetWindowInputFocus(parent->handle.get());
+  }
+
+  Size window_size(int id) override {
+    NativeWindow* w = find(id);
+    if (!w) return {};
+    Size size;
+    SDL_GetWindowSize(w->handle.get(), &size.width, &size.height);
+    return size;
+  }
+
+  void present(int id, const PixelView& pixels, const Rect& dirty) override {
+    NativeWindow* w = live(id);
+    if (!w || pixels.data == nullptr) return;
+    // Recreated by SDL after a resize, so asked for every time.
+    SDL_Surface* surface = SDL_GetWindowSurface(w->handle.get());
+    if (!surface) return;
+    // Right after a resize the run time's image and the surface may differ in size.
+    const Rect area = intersect(intersect(dirty, {0, 0, pixels.width, pixels.height}),
+                                {0, 0, surface->w, surface->h});
+    if (area.empty()) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const std::uint8_t* src =
+        pixels.data + static_cast<std::ptrdiff_t>(area.top) * pixels.stride + area.left * 4;
+    auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
+                static_cast<std::ptrdiff_t>(area.top) * surface->pitch +
+                area.left * surface->format->BytesPerPixel;
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
+      // The same 32-bit words: X ignores the alpha byte, which leaves premultiplied pixels
+      // composed over black, exactly what the frame's transparent corners should show.
+      for (int row = 0; row < area.height; ++row)
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * surface->pitch,
+                    src + static_cast<std::ptrdiff_t>(row) * pixels.stride,
+                    static_cast<std::size_t>(area.width) * 4);
+    } else {
+      SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, src, pixels.stride,
+                        format, dst, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect rect{area.left, area.top, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(w->handle.get(), &rect, 1);
+  }
+
+  void define_game_cursor(const PixelView& image, int hot_x, int hot_y) override {
+    if (display_.lost() || image.data == nullptr || image.width <= 0 || image.height <= 0)
+      return;
+    // Cairo's premultiplied ARGB goes to SDL unchanged: SDL hands the words straight to
+    // Xcursor (and to Wayland's shm buffers), and both expect premultiplied alpha.
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(image.data), image.width, image.height, 32, image.stride,
+        SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) return;
+    CursorPtr cursor(SDL_CreateColorCursor(surface.get(), 0,
+                                           std::clamp(hot_y, 0, image.height - 1)));
+    if (!cursor) return;
+    // Freeing the shown cursor makes SDL fall back to its default, so show the new one.
+    game_cursor_ = std::move(cursor);
+    if (shown_shape_ == CursorShape::game) {
+      shown_ = nullptr;
+      apply_cursor(CursorShape::game);
+    }
+  }
+
+  void set_cursor(int id, CursorShape shape) override {
+    NativeWindow* w = live(id);
+    if (!w) return;
+    w->cursor = shape;
+    // SDL has one pointer for all its windows: show the shape only while the mouse is over
+    // this window, and switch on entering another (see wait_event).
+    SDL_Window* focus = SDL_GetMouseFocus();
+    if (focus == nullptr || focus == w->handle.get()) apply_cursor(shape);
+  }
+
+  void set_hit_test(int id, HitZone (*zone)(int window, int x, int y)) override {
+    NativeWindow* w = live(id);
+    if (!w) return;
+    w->hit.zone = zone;
+    if (zone)
+      SDL_SetWindowHitTest(w->handle.get(), hit_test, &w->hit);
+    else
+      SDL_SetWindowHitTest(w->handle.get(), nullptr, nullptr);
+  }
+
+  void minimize(int id) override {
+    if (NativeWindow* w = live(id)) SDL_MinimizeWindow(w->handle.get());
+  }
+  void maximize(int id) override {
+    if (NativeWindow* w = live(id)) SDL_MaximizeWindow(w->handle.get());
+  }
+  void restore(int id) override {
+    if (NativeWindow* w = live(id)) SDL_RestoreWindow(w->handle.get());
+  }
+  bool maximized(int id) override {
+    NativeWindow* w = find(id);
+    return w && (SDL_GetWindowFlags(w->handle.get()) & SDL_WINDOW_MAXIMIZED) != 0;
+  }
+
+  std::optional<Event> wait_event(std::int64_t deadline_ms) override {
+    for (;;) {
+      if (display_.lost()) return Event{.type = Event::Type::display_lost};
+      SDL_Event e;
+      bool got = false;
+      if (deadline_ms < 0) {
+        got = SDL_WaitEvent(&e) == 1;
+      } else {
+        const std::int64_t left = deadline_ms - now_ms();
+        // A deadline already reached still takes what is queued, so the caller can drain.
+        got = left <= 0 ? SDL_PollEvent(&e) == 1
+                        : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(
+                                                       left, INT_MAX))) == 1;
+        if (!got && now_ms() >= deadline_ms && !display_.lost()) return std::nullopt;
+      }
+      if (!got) continue;
+      if (auto event = translate(e)) return event;
+    }
+  }
+
+ private:
+  NativeWindow* find(int id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : &it->second;
+  }
+
+  // A window that may still be talked to: once the display is lost, SDL calls that reach the
+  // server can block for good.
+  NativeWindow* live(int id) { return display_.lost() ? nullptr : find(id); }
+
+  NativeWindow* find_sdl(Uint32 sdl_id) {
+    SDL_Window* handle = SDL_GetWindowFromID(sdl_id);
+    if (!handle) return nullptr;
+    for (auto& [id, w] : windows_)
+      if (w.handle.get() == handle) return &w;
+    return nullptr;
+  }
+
+  SDL_Cursor* cursor_for(CursorShape shape) {
+    if (shape == CursorShape::game) {
+      if (game_cursor_) return game_cursor_.get();
+      shape = CursorShape::arrow;
+    }
+    static constexpr std::array<SDL_SystemCursor, 6> system{
+        SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_SIZEWE,
+        SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW};
+    const auto index = static_cast<std::size_t>(shape);
+    CursorPtr& cached = system_cursors_[index];
+    if (!cached) cached.reset(SDL_CreateSystemCursor(system[index]));
+    return cached ? cached.get() : SDL_GetDefaultCursor();
+  }
+
+  void apply_cursor(CursorShape shape) {
+    if (display_.lost()) return;
+    shown_shape_ = shape;
+    SDL_Cursor* cursor = cursor_for(shape);
+    if (cursor == shown_) return;
+    shown_ = cursor;
+    SDL_SetCursor(cursor);
+  }
+
+  std::optional<Event> translate(const SDL_Event& e) {
+    if (e.type == wake_type_) return std::nullopt;
+    if (e.type == SDL_QUIT) return Event{.type = Event::Type::quit};
+    Uint32 sdl_id = 0;
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: sdl_id = e.button.windowID; break;
+      case SDL_MOUSEMOTION: sdl_id = e.motion.windowID; break;
+      case SDL_KEYDOWN: {
+        // With the X focus following the pointer SDL knows no keyboard focus: the key is
+        // for the window under the pointer.
+        SDL_Window* under = SDL_GetMouseFocus();
+        sdl_id = e.key.windowID != 0 ? e.key.windowID : under ? SDL_GetWindowID(under) : 0;
+        break;
+      }
+      case SDL_WINDOWEVENT: sdl_id = e.window.windowID; break;
+      default: return std::nullopt;
+    }
+    NativeWindow* w = find_sdl(sdl_id);
+    if (!w) return std::nullopt;  // a window already closed, or none
+    Event out;
+    out.window = w->id;
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        out.type = e.type == SDL_MOUSEBUTTONDOWN ? Event::Type::mouse_down : Event::Type::mouse_up;
+        out.x = e.button.x;
+        out.y = e.button.y;
+        out.button = e.button.button;
+        return out;
+      case SDL_MOUSEMOTION:
+        out.type = Event::Type::mouse_move;
+        out.x = e.motion.x;
+        out.y = e.motion.y;
+        return out;
+      case SDL_KEYDOWN:
+        out.type = Event::Type::key_down;
+        out.key = key_of(e.key.keysym.sym);
+        return out;
+      default: break;
+    }
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::close_request; return out;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        out.type = Event::Type::resized;
+        out.width = e.window.data1;
+        out.height = e.window.data2;
+        return out;
+      case SDL_WINDOWEVENT_EXPOSED: out.type = Event::Type::exposed; return out;
+      case SDL_WINDOWEVENT_LEAVE: out.type = Event::Type::mouse_leave; return out;
+      case SDL_WINDOWEVENT_ENTER: apply_cursor(w->cursor); return std::nullopt;
+      default: return std::nullopt;
+    }
+  }
+
+  // Declaration order is teardown order reversed: the session (SDL_Quit) goes last but the
+  // watch, which Xlib may still call while SDL closes the display.
+  sdl::DisplayWatch display_;
+  SdlSession session_;
+  Uint32 wake_type_ = 0;
+  std::array<CursorPtr, 6> system_cursors_;
+  CursorPtr game_cursor_;
+  SDL_Cursor* shown_ = nullptr;
+  CursorShape shown_shape_ = CursorShape::arrow;
+  int last_main_ = 0;
+  std::map<int, NativeWindow> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend() {
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->start()) return nullptr;
+  return backend;
+}
+
+}  // namespace rt

@@ -1,0 +1,141 @@
+// The window under a real window manager (openbox): the caption area moves it, an edge
+// resizes it (and the next grid fits the new size), the maximise button maximises and
+// restores it, and a maximised window does not move.
+#include <X11/keysym.h>
+
+#include "fixture.h"
+#include "window_manager.h"
+
+namespace e2e {
+namespace {
+
+class WindowManager : public E2eTest {
+ protected:
+  std::optional<Openbox> openbox;
+
+  void SetUp() override {
+    try {
+      openbox.emplace();
+    } catch (const std::exception& e) {
+      FAIL() << e.what();
+    }
+  }
+
+  void TearDown() override {
+    E2eTest::TearDown();
+    game.reset();  // before the window manager goes
+  }
+
+  // Drags with the left button from `from` by (dx, dy), window coordinates, until `arrived`
+  // holds or `limit` has passed. The window manager's move or size loop starts some time after
+  // the press, so the pointer goes on nudging at the goal until the window follows.
+  template <class Arrived>
+  bool drag(int from_x, int from_y, int dx, int dy, Arrived&& arrived,
+            std::chrono::milliseconds limit = 3s) {
+    const Rect w = game->window_rect();
+    XDisplay& x = game->x();
+    const int x0 = w.left + from_x;
+    const int y0 = w.top + from_y;
+    x.move_pointer(x0, y0);
+    x.button(true);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i) x.move_pointer(x0 + dx * i / steps, y0 + dy * i / steps);
+    int nudge = 0;
+    const bool done = poll_until(limit, [&] {
+      if (arrived()) return true;
+      x.move_pointer(x0 + dx + (++nudge % 2), y0 + dy);
+      x.move_pointer(x0 + dx, y0 + dy);
+      return arrived();
+    });
+    x.button(false);
+    return done;
+  }
+
+  // Presses and releases the middle caption button (maximise / restore).
+  void press_maximise_button() {
+    const Rect w = game->window_rect();
+    game->click(w.width - 53, 10);
+  }
+};
+
+TEST_F(WindowManager, moves_resizes_and_maximises) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
+  std::string problem;
+  ASSERT_TRUE(poll_until(5s,
+                         [&] {
+                           problem = start_screen_problem(game->shot());
+                           return problem.empty();
+                         }))
+      << "start screen: " << problem << game->ended();
+  const Rect start = game->window_rect();
+  ASSERT_EQ(start.width, 635);
+  ASSERT_EQ(start.height, 650);
+
+  // The caption area moves the window.
+  const Rect moved{start.left - 100, start.top - 80, 635, 650};
+  EXPECT_TRUE(drag(200, 15, -100, -80, [&] { return game->window_rect() == moved; }))
+      << "a drag in the caption area left the window at " << to_string(game->window_rect())
+      << ", not " << to_string(moved);
+
+  // A game, then a larger window: the grid stays, the next one fits the new size.
+  game->click(place::yellow_button);
+  std::optional<GridReading> g = wait_for_level(
+      grid_cells(place::window_width, place::window_height, 2, 3, 10), yellow, yellow_odd(1));
+  ASSERT_TRUE(g) << "level 1: " << game->grid_problem();
+  const std::vector<Rect> small_grid = grid_cells(635, 650, 2, 3, 10);
+  const FrameProfile frame = frame_profile(game->last_shot(), small_grid[0]);
+
+  const Rect base = game->window_rect();
+  const Rect larger{base.left, base.top, base.width + 120, base.height + 60};
+  EXPECT_TRUE(
+      drag(base.width - 3, base.height - 3, 120, 60, [&] { return game->window_rect() == larger; }))
+      << "a drag at the bottom right corner left the window at " << to_string(game->window_rect())
+      << ", not " << to_string(larger);
+  Image now;
+  EXPECT_TRUE(poll_until(2s, [&] {
+    now = game->shot();
+    return now.width == larger.width && colour_count(now, {650, 200, 100, 300}) > 30;
+  })) << "the frame's background does not fill the new width";
+  for (std::size_t k = 0; k < small_grid.size(); ++k) {
+    const Rgb colour = static_cast<int>(k) == g->odd ? yellow_odd(1) : yellow;
+    EXPECT_EQ(check_square(now, small_grid[k], colour, &frame), "")
+        << "square " << k + 1 << " of the grid shown before the resize";
+  }
+
+  game->click(inner(small_grid[g->odd], place::square_frame));
+  const std::vector<Rect> large_grid = grid_cells(larger.width, larger.height, 2, 3, 10);
+  ASSERT_EQ(large_grid[1].left, 271);  // 50 + (755 - 120) / 3 + 10, truncated
+  ASSERT_EQ(large_grid[3].top, 490);   // 310 + (710 - 370) / 2 + 10
+  g = wait_for_level(large_grid, yellow, yellow_odd(2));
+  ASSERT_TRUE(g) << "level 2 in the larger window: " << game->grid_problem();
+  now = game->last_shot();
+  for (std::size_t k = 0; k < large_grid.size(); ++k) {
+    const Rgb colour = static_cast<int>(k) == g->odd ? yellow_odd(2) : yellow;
+    EXPECT_EQ(check_square(now, large_grid[k], colour, &frame), "")
+        << "square " << k + 1 << " of the grid made after the resize";
+  }
+
+  // Maximised, it fills the screen and does not move; the same button restores it.
+  const Rect before = game->window_rect();
+  const Rect screen = game->x().screen();
+  press_maximise_button();
+  EXPECT_TRUE(poll_until(3s, [&] { return game->window_rect() == screen; }))
+      << "maximised, the window is at " << to_string(game->window_rect());
+  const bool moved_while_maximised = drag(
+      200, 15, 100, 80, [&] { return game->window_rect() != screen; }, 500ms);
+  EXPECT_FALSE(moved_while_maximised) << "a drag in the caption area moved the maximised window to "
+                                      << to_string(game->window_rect());
+  press_maximise_button();
+  EXPECT_TRUE(poll_until(3s, [&] { return game->window_rect() == before; }))
+      << "restored, the window is at " << to_string(game->window_rect()) << ", not "
+      << to_string(before);
+
+  game->x().focus(game->window());
+  game->x().key(XK_Escape);
+  const std::optional<int> status = game->process().wait_exit(1s);
+  ASSERT_TRUE(status) << "the program still runs a second after Esc";
+  EXPECT_EQ(describe_status(*status), "exited with 0");
+}
+
+}  // namespace
+}  // namespace e2e

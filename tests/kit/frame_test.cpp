@@ -1,0 +1,183 @@
+#include "assets/pictures.h"
+#include "support.h"
+
+namespace {
+
+using kit_test::Canvas;
+using kit_test::near;
+using rt::Rect;
+using rt::Rgba;
+using rt::Size;
+using rt::kit::CaptionButton;
+
+constexpr Rgba blue{0, 0, 255, 255};
+constexpr Rgba green{0, 255, 0, 255};
+
+rt::TextStyle title_style() {
+  rt::TextStyle style;
+  style.face = "宋体";
+  style.pixel_size = 12;
+  style.colour = {0, 0, 0, 254};
+  style.glow = true;
+  style.glow_colour = {255, 255, 255, 235};
+  style.wraps = false;
+  return style;
+}
+
+class FrameTest : public kit_test::KitTest, public ::testing::WithParamInterface<Size> {
+ protected:
+  std::vector<std::uint8_t> background = kit_test::solid_png(64, 40, blue);
+  std::vector<std::uint8_t> icon = kit_test::solid_png(256, 256, green);
+
+  rt::kit::FrameLook look(Size size) const {
+    rt::kit::FrameLook l;
+    l.size = size;
+    l.background = background;
+    l.icon = icon;
+    l.title = "Hueroq辩色游戏";
+    l.title_style = title_style();
+    return l;
+  }
+};
+
+// Blue over a transparent window: the outline colours over nothing and over the background.
+TEST_P(FrameTest, BackgroundOutlinesAndTransparentCorners) {
+  const Size size = GetParam();
+  const int w = size.width, h = size.height;
+  Canvas canvas(w, h);
+  rt::kit::paint_frame(canvas.cr.get(), look(size));
+
+  const Rgba outer{128, 128, 128, 150};
+  const Rgba inner_over_blue{140, 140, 255, 255};  // white at 140 over blue
+  for (const auto& [x, y] : {std::pair{w / 2, h - 1}, {0, h / 2}, {w - 1, h / 2}}) {
+    EXPECT_TRUE(near(canvas.at(x, y), outer)) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{w / 2, h - 2}, {1, h / 2}, {w - 2, h / 2}}) {
+    EXPECT_TRUE(near(canvas.at(x, y), inner_over_blue)) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{w / 2, h / 2}, {2, h / 2}, {w - 3, h / 2}, {w / 2, h - 3}}) {
+    EXPECT_TRUE(near(canvas.at(x, y), blue)) << x << "," << y;
+  }
+  // Outside the rounded outline the corners stay (almost) see-through.
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
+    EXPECT_LT(canvas.at(x, y).a, 40) << x << "," << y;
+  }
+}
+
+TEST_P(FrameTest, CaptionRowSpansTheLastNinetyFivePixels) {
+  const Size size = GetParam();
+  const int w = size.width;
+  auto l = look(size);
+  l.buttons[0] = l.buttons[1] = l.buttons[2] = rt::kit::ButtonState::hot;
+  Canvas canvas(w, size.height);
+  rt::kit::paint_frame(canvas.cr.get(), l);
+
+  const auto bluish = [](Rgba p) { return p.b > 200 && p.g > 100 && p.r < 100; };   // hot blue
+  const auto reddish = [](Rgba p) { return p.r > 180 && p.g < 120 && p.b < 120; };  // hot red
+  for (int y : {3, 16}) {
+    EXPECT_TRUE(near(canvas.at(w - 97, y), blue)) << y;
+    EXPECT_TRUE(bluish(canvas.at(w - 93, y))) << y;
+    EXPECT_TRUE(bluish(canvas.at(w - 40, y))) << y;
+    EXPECT_TRUE(reddish(canvas.at(w - 37, y))) << y;
+    EXPECT_TRUE(reddish(canvas.at(w - 4, y))) << y;
+  }
+  EXPECT_TRUE(near(canvas.at(w - 60, 21), blue));
+
+  EXPECT_EQ(rt::kit::caption_button_rect(size, CaptionButton::minimise), (Rect{w - 95, 0, 28, 20}));
+  EXPECT_EQ(rt::kit::caption_button_rect(size, CaptionButton::maximise), (Rect{w - 67, 0, 28, 20}));
+  EXPECT_EQ(rt::kit::caption_button_rect(size, CaptionButton::close), (Rect{w - 39, 0, 39, 20}));
+}
+
+TEST_P(FrameTest, MiddleButtonShowsTheRestoreGlyphWhileMaximised) {
+  const Size size = GetParam();
+  auto l = look(size);
+  Canvas normal(size.width, size.height);
+  rt::kit::paint_frame(normal.cr.get(), l);
+  l.maximized = true;
+  Canvas maximised(size.width, size.height);
+  rt::kit::paint_frame(maximised.cr.get(), l);
+
+  const auto differing = [&](CaptionButton b) {
+    const Rect r = rt::kit::caption_button_rect(size, b);
+    int n = 0;
+    for (int y = r.top; y < r.bottom(); ++y) {
+      for (int x = r.left; x < r.right(); ++x) n += normal.at(x, y) != maximised.at(x, y);
+    }
+    return n;
+  };
+  EXPECT_GT(differing(CaptionButton::maximise), 10);
+  EXPECT_EQ(differing(CaptionButton::minimise), 0);
+  EXPECT_EQ(differing(CaptionButton::close), 0);
+}
+
+TEST_P(FrameTest, IconAtFiveAndTitleBesideIt) {
+  const Size size = GetParam();
+  Canvas canvas(size.width, size.height);
+  rt::kit::paint_frame(canvas.cr.get(), look(size));
+
+  int left = size.width, top = size.height, right = -1, bottom = -1;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      if (!near(canvas.at(x, y), green, 8)) continue;
+      left = std::min(left, x), top = std::min(top, y);
+      right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+  }
+  auto job = rt::kit::detail::label_job("Hueroq辩色游戏", title_style(), {});
+  job.wraps = false;
+  const int t = rt::kit::detail::measure(job).height;
+  const int icon_top = t > 16 ? 5 + (t - 16) / 2 : 5;
+  EXPECT_EQ((Rect{left, top, right - left + 1, bottom - top + 1}), (Rect{5, icon_top, 16, 16}));
+
+  // Dark title pixels begin right of the icon, within the caption's top rows.
+  const Rect title_area{26, 5, 140, 20};
+  const int dark = kit_test::count_in(canvas.surface.get(), title_area,
+                                      [](Rgba p) { return p.r < 60 && p.g < 60 && p.b < 60; });
+  EXPECT_GT(dark, 40);
+  EXPECT_EQ(kit_test::count_in(canvas.surface.get(), {22, 5, 3, 20},
+                               [](Rgba p) { return p.r < 60 && p.g < 60 && p.b < 60; }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameTest, ::testing::Values(Size{635, 650}, Size{300, 200}),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.width) + "x" +
+                                  std::to_string(param_info.param.height);
+                         });
+
+class FrameBackgroundTest : public kit_test::KitTest {};
+
+// The 1920 x 1200 JPEG is decoded at the smallest DCT scale covering the window, and again,
+// larger, only when the window outgrows it.
+TEST_F(FrameBackgroundTest, DecodesTheJpegNoLargerThanTheWindowNeeds) {
+  rt::kit::FrameLook l;
+  l.background = assets::background();
+  l.size = {635, 650};
+  Canvas small(635, 650);
+  rt::kit::paint_frame(small.cr.get(), l);
+  cairo_surface_t* decoded = rt::kit::detail::picture(l.background);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(decoded), 1200);  // 5/8: the first to cover 648 rows
+  EXPECT_EQ(cairo_image_surface_get_height(decoded), 750);
+
+  l.size = {1400, 1000};
+  Canvas large(1400, 1000);
+  rt::kit::paint_frame(large.cr.get(), l);
+  decoded = rt::kit::detail::picture(l.background);
+  EXPECT_GE(cairo_image_surface_get_width(decoded), 1398);
+  EXPECT_GE(cairo_image_surface_get_height(decoded), 998);
+  EXPECT_EQ(large.at(700, 500).a, 255);
+}
+
+TEST_F(FrameBackgroundTest, UndecodableBackgroundLeavesTheOutlinesAndButtons) {
+  const std::vector<std::uint8_t> junk(100, 0x42);
+  rt::kit::FrameLook l;
+  l.background = junk;
+  l.size = {200, 120};
+  Canvas canvas(200, 120);
+  rt::kit::paint_frame(canvas.cr.get(), l);
+  EXPECT_EQ(canvas.at(100, 60).a, 0);
+  EXPECT_TRUE(near(canvas.at(100, 119), {128, 128, 128, 150}));
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// EX picture boxes with their skin panels, the runner's picture box and the drawing board.
+#include "assets/pictures.h"
+#include "support.h"
+
+namespace {
+
+using kit_test::Canvas;
+using kit_test::count_in;
+using kit_test::count_outside;
+using kit_test::drawn;
+using kit_test::near;
+using rt::Rect;
+using rt::Rgba;
+
+constexpr Rgba red{255, 0, 0, 255};
+constexpr Rgba blue{0, 0, 255, 255};
+constexpr Rgba face = rt::kit::button_face;
+
+class PictureTest : public kit_test::KitTest {};
+
+TEST_F(PictureTest, NineSliceKeepsCornersAndStretchesTheMiddle) {
+  // 9 x 9: a red 3-pixel frame with blue corners, green inside.
+  const auto source_png = kit_test::make_png(9, 9, [](cairo_t* cr) {
+    rt::kit::detail::fill_rect(cr, {0, 0, 9, 9}, red);
+    rt::kit::detail::fill_rect(cr, {3, 3, 3, 3}, {0, 255, 0, 255});
+    for (const auto& [x, y] : {std::pair{0, 0}, {6, 0}, {0, 6}, {6, 6}}) {
+      rt::kit::detail::fill_rect(cr, {x, y, 3, 3}, blue);
+    }
+  });
+  cairo_surface_t* source = rt::kit::detail::picture(source_png);
+  ASSERT_NE(source, nullptr);
+  Canvas canvas(40, 30);
+  const Rect dest{2, 2, 36, 26};
+  rt::kit::detail::paint_nine_slice(canvas.cr.get(), source, dest, 3);
+
+  EXPECT_EQ(count_outside(canvas.surface.get(), dest, drawn), 0);
+  for (const Rect& corner :
+       {Rect{2, 2, 3, 3}, Rect{35, 2, 3, 3}, Rect{2, 25, 3, 3}, Rect{35, 25, 3, 3}}) {
+    EXPECT_EQ(count_in(canvas.surface.get(), corner, [](Rgba p) { return near(p, blue); }), 9);
+  }
+  EXPECT_EQ(count_in(canvas.surface.get(), {5, 2, 30, 3}, [](Rgba p) { return near(p, red); }), 90);
+  EXPECT_EQ(count_in(canvas.surface.get(), {5, 5, 30, 20},
+                     [](Rgba p) {
+                       return near(p, {0, 255, 0, 255});
+                     }),
+            600);
+}
+
+TEST_F(PictureTest, PictureExFillsTheBoxInsideItsPanel) {
+  const auto picture = kit_test::solid_png(30, 20, blue);
+  struct Case {
+    rt::Panel panel;
+    int inset;
+  };
+  for (const Case c :
+       {Case{rt::Panel::none, 0}, Case{rt::Panel::grey, 2}, Case{rt::Panel::curved, 3}}) {
+    ASSERT_EQ(rt::kit::detail::panel_inset(c.panel), c.inset);
+    const Rect rect{10, 10, 56, 56};
+    Canvas canvas(80, 80);
+    rt::kit::paint_picture_ex(canvas.cr.get(), rect, picture, c.panel);
+    const Rect inner{rect.left + c.inset, rect.top + c.inset, rect.width - 2 * c.inset,
+                     rect.height - 2 * c.inset};
+    SCOPED_TRACE(c.inset);
+    EXPECT_EQ(count_in(canvas.surface.get(), inner, [](Rgba p) { return near(p, blue); }),
+              inner.width * inner.height);
+    EXPECT_EQ(count_outside(canvas.surface.get(), rect, drawn), 0);
+    if (c.panel != rt::Panel::none) {
+      // The panel shows in the inset ring.
+      EXPECT_GT(count_outside(canvas.surface.get(), inner, drawn), 0);
+      EXPECT_EQ(count_outside(canvas.surface.get(), inner, [](Rgba p) { return near(p, blue); }),
+                0);
+    }
+  }
+}
+
+// The panels are small pictures stretched as nine slices: a large box keeps the grey panel's
+// 1-pixel border at the edge and its light fill inside.
+TEST_F(PictureTest, GreyPanelKeepsItsBorderOnALargeBox) {
+  const auto nothing = kit_test::make_png(4, 4, [](cairo_t*) {});
+  Canvas canvas(400, 532);
+  rt::kit::paint_picture_ex(canvas.cr.get(), {0, 0, 400, 532}, nothing, rt::Panel::grey);
+  const Rgba border{154, 154, 154, 255};
+  for (const auto& [x, y] : {std::pair{200, 0}, {0, 266}, {399, 266}, {200, 531}}) {
+    EXPECT_TRUE(near(canvas.at(x, y), border, 6)) << x << "," << y;
+  }
+  EXPECT_TRUE(near(canvas.at(200, 266), {193, 195, 197, 179}, 6));
+}
+
+TEST_F(PictureTest, RunnerBoxShowsButtonFaceWherePictureIsTransparent) {
+  // Left half transparent, right half opaque blue, a half-transparent red strip at the bottom.
+  const auto runner = kit_test::make_png(40, 40, [](cairo_t* cr) {
+    rt::kit::detail::fill_rect(cr, {20, 0, 20, 30}, blue);
+    rt::kit::detail::fill_rect(cr, {0, 30, 40, 10}, {255, 0, 0, 128});
+  });
+  const Rect rect{5, 6, 80, 88};
+  Canvas canvas(100, 100);
+  rt::kit::paint_picture_box(canvas.cr.get(), rect, runner);
+
+  EXPECT_EQ(count_outside(canvas.surface.get(), rect, drawn), 0);
+  EXPECT_TRUE(near(canvas.at(10, 10), face));
+  EXPECT_TRUE(near(canvas.at(80, 10), blue));
+  EXPECT_TRUE(near(canvas.at(40, 90), {248, 120, 120, 255}, 4));  // red at half over the face
+  EXPECT_EQ(count_in(canvas.surface.get(), rect, [](Rgba p) { return p.a == 255; }), 80 * 88);
+}
+
+TEST_F(PictureTest, RealRunnerStandsOnButtonFaceAtEverySize) {
+  for (const Rect rect : {Rect{0, 0, 80, 88}, Rect{0, 0, 380, 388}, Rect{0, 0, 81, 89}}) {
+    Canvas canvas(rect.width, rect.height);
+    rt::kit::paint_picture_box(canvas.cr.get(), rect, assets::runner());
+    EXPECT_TRUE(near(canvas.at(0, 0), face)) << rect.width;
+    EXPECT_GT(count_in(canvas.surface.get(), rect, [](Rgba p) { return !near(p, face, 10); }),
+              rect.width * rect.height / 20)
+        << "the runner shows";
+  }
+}
+
+TEST_F(PictureTest, DrawingBoardFrameLiesInsideItsRectangle) {
+  const Rect rect{10, 12, 48, 38};
+  const int f = rt::kit::board_frame_width;
+  const Rect inner{rect.left + f, rect.top + f, rect.width - 2 * f, rect.height - 2 * f};
+  const rt::Colour orange = 255 | 128 << 8 | 0 << 16;
+  Canvas canvas(70, 70);
+  rt::kit::paint_drawing_board(canvas.cr.get(), rect, orange);
+
+  EXPECT_EQ(count_outside(canvas.surface.get(), rect, drawn), 0);
+  EXPECT_EQ(count_in(canvas.surface.get(), inner,
+                     [](Rgba p) {
+                       return p == Rgba{255, 128, 0, 255};
+                     }),
+            inner.width * inner.height);
+  EXPECT_EQ(count_in(canvas.surface.get(), rect,
+                     [](Rgba p) {
+                       return p == Rgba{255, 128, 0, 255};
+                     }),
+            inner.width * inner.height);
+  // Raised: light on the top and left, dark on the bottom and right.
+  const Rgba top = canvas.at(30, rect.top), left = canvas.at(rect.left, 30);
+  const Rgba bottom = canvas.at(30, rect.bottom() - 1), right = canvas.at(rect.right() - 1, 30);
+  EXPECT_GT(top.r, bottom.r + 60);
+  EXPECT_GT(left.r, right.r + 60);
+  EXPECT_GT(canvas.at(30, rect.top + 1).r, canvas.at(30, rect.bottom() - 2).r + 40);
+}
+
+TEST_F(PictureTest, DrawingBoardWithoutColourAndEmptyBoards) {
+  Canvas canvas(60, 60);
+  rt::kit::paint_drawing_board(canvas.cr.get(), {0, 0, 20, 20}, std::nullopt);
+  EXPECT_EQ(canvas.at(10, 10), face);
+  for (const Rect empty : {Rect{30, 30, 0, 10}, Rect{30, 30, 10, 0}, Rect{30, 30, -5, 10}}) {
+    rt::kit::paint_drawing_board(canvas.cr.get(), empty, 0x00ff00);
+  }
+  EXPECT_EQ(count_outside(canvas.surface.get(), {0, 0, 20, 20}, drawn), 0);
+}
+
+TEST_F(PictureTest, UndecodablePicturesDrawNothingButTheirGround) {
+  const std::vector<std::uint8_t> junk(64, 0x17);
+  Canvas canvas(100, 100);
+  rt::kit::paint_picture_ex(canvas.cr.get(), {0, 0, 50, 50}, junk, rt::Panel::none);
+  EXPECT_EQ(kit_test::count(canvas.surface.get(), drawn), 0);
+  rt::kit::paint_picture_box(canvas.cr.get(), {50, 50, 50, 50}, junk);
+  EXPECT_EQ(count_in(canvas.surface.get(), {50, 50, 50, 50}, [](Rgba p) { return p == face; }),
+            2500);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Retained, incremental painting: what a change repaints and presents, and what the frames show.
+#include <array>
+#include <functional>
+
+#include "scenario.h"
+
+namespace rtt {
+namespace {
+
+// Every run's first window is window 1.
+rt::ControlRef named(std::string_view name) {
+  return rt::find_control(1, name);
+}
+
+const rt::Colour red = 0x0000FF;
+const rt::Colour blue = 0xFF0000;
+const rt::Rgba face{240, 240, 240, 255};
+
+// Two boards overlapping (front, defined first, on top), a hidden one, and two kit controls,
+// the panel partly under the back board.
+const std::array paint_controls{
+    control("front", rt::Kind::drawing_board, {100, 10, 40, 40}),
+    control("back", rt::Kind::drawing_board, {120, 30, 40, 40}),
+    control("ghost", rt::Kind::drawing_board, {10, 60, 30, 30}, nullptr, false),
+    [] {
+      rt::ControlDef c = control("label", rt::Kind::label_ex, {10, 10, 50, 20});
+      c.caption = "a";
+      return c;
+    }(),
+    [] {
+      rt::ControlDef c = control("panel", rt::Kind::picture_ex, {130, 50, 60, 40});
+      c.panel = rt::Panel::grey;
+      return c;
+    }(),
+};
+const rt::WindowDef paint_window{"paint", {0, 0, 200, 100}, nullptr, paint_controls};
+
+class Painting : public Scenario {
+ protected:
+  void SetUp() override {
+    Scenario::SetUp();
+    start(paint_window);
+    run->run_on_ui([&] {
+      rt::write_property(ref("front"), rt::prop::board_colour, red);
+      rt::write_property(ref("back"), rt::prop::board_colour, blue);
+      rt::write_property(ref("ghost"), rt::prop::board_colour, 0x00FF00);
+    });
+  }
+  rt::Rgba pixel(int x, int y) const { return run->frame().rgba(x, y); }
+};
+
+TEST_F(Painting, FramesShowTheStackingBottomUp) {
+  const rt::Image frame = run->frame();
+  ASSERT_EQ(frame.width, 200);
+  ASSERT_EQ(frame.height, 100);
+  EXPECT_EQ(frame.rgba(190, 95), face) << "the window's own background";
+  EXPECT_EQ(frame.rgba(130, 40), (rt::Rgba{255, 0, 0, 255})) << "front over back";
+  EXPECT_EQ(frame.rgba(150, 60), (rt::Rgba{0, 0, 255, 255})) << "back over the kit's panel";
+  EXPECT_NE(frame.rgba(180, 80), face) << "the panel itself shows";
+  EXPECT_EQ(frame.rgba(25, 75), face) << "a hidden board is not drawn";
+
+  run->run_on_ui([&] { rt::move_control(ref("front"), 0, 60, -1, -1); });
+  EXPECT_EQ(pixel(130, 40), (rt::Rgba{0, 0, 255, 255})) << "back shows where front was";
+  EXPECT_EQ(pixel(110, 20), face);
+  EXPECT_EQ(pixel(20, 80), (rt::Rgba{255, 0, 0, 255})) << "front over the hidden ghost";
+}
+
+TEST_F(Painting, EachChangePresentsOnlyWhatItTouches) {
+  const rt::Rect none{};
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    rt::Rect presented;  // empty: nothing presented
+  } steps[] = {
+      {"same caption", [] { rt::write_property(named("label"), 8, std::string("a")); }, none},
+      {"new caption",
+       [] { rt::write_property(named("label"), 8, std::string("b")); },
+       {10, 10, 50, 20}},
+      {"same place", [] { rt::move_control(named("label"), 10, 10, 50, 20); }, none},
+      {"moved", [] { rt::move_control(named("label"), 20, 12, -1, -1); }, {10, 10, 60, 22}},
+      {"same colour", [] { rt::write_property(named("front"), rt::prop::board_colour, red); },
+       none},
+      {"new colour",
+       [] { rt::write_property(named("front"), rt::prop::board_colour, blue); },
+       {100, 10, 40, 40}},
+      {"hidden board's colour",
+       [] { rt::write_property(named("ghost"), rt::prop::board_colour, red); }, none},
+      {"shown", [] { rt::write_property(named("ghost"), rt::prop::visible, 1); }, {10, 60, 30, 30}},
+      {"shown again", [] { rt::write_property(named("ghost"), rt::prop::visible, 1); }, none},
+      {"tag", [] { rt::write_property(named("back"), 4, std::string("t")); }, none},
+      {"destroyed", [] { rt::destroy_control(named("back")); }, {120, 30, 40, 40}},
+      {"two changes, one present",
+       [] {
+         rt::move_control(named("front"), 0, 0, 10, 10);
+         rt::write_property(named("ghost"), rt::prop::visible, 0);
+       },
+       {0, 0, 140, 90}},
+  };
+  for (const auto& step : steps) {
+    const int before = run->presents();
+    run->run_on_ui(step.change);
+    if (step.presented.empty()) {
+      EXPECT_EQ(run->presents(), before) << step.what;
+    } else {
+      EXPECT_EQ(run->presents(), before + 1) << step.what;
+      EXPECT_EQ(run->last_present(), step.presented) << step.what;
+    }
+  }
+}
+
+TEST_F(Painting, ExposePresentsTheWholeImageAgain) {
+  const int before = run->presents();
+  run->expose();
+  EXPECT_EQ(run->presents(), before + 1);
+  EXPECT_EQ(run->last_present(), (rt::Rect{0, 0, 200, 100}));
+}
+
+TEST_F(Painting, ResizeRepaintsANewImageOfTheNewSize) {
+  run->resize(260, 130);
+  const rt::Image frame = run->frame();
+  ASSERT_EQ(frame.width, 260);
+  ASSERT_EQ(frame.height, 130);
+  EXPECT_EQ(run->last_present(), (rt::Rect{0, 0, 260, 130}));
+  EXPECT_EQ(frame.rgba(250, 120), face);
+  EXPECT_EQ(frame.rgba(130, 40), (rt::Rgba{255, 0, 0, 255})) << "controls keep their places";
+  EXPECT_EQ(rt::client_width({window(), 0}), 260);
+  EXPECT_EQ(rt::client_height({window(), 0}), 130);
+}
+
+}  // namespace
+}  // namespace rtt
