@@ -66,7 +66,7 @@ Rect rect_of(const Window& w, const Control& c) {
   return c.kind == Kind::frame_ex ? Rect{0, 0, w.rect.width, w.rect.height} : c.rect;
 }
 
-int rect_field(const Rect& r, int property) {
+int& rect_field(Rect& r, int property) {
   switch (property) {
     case prop::left:
       return r.left;
@@ -84,8 +84,10 @@ Value read_window(const Window& w, int property) {
     case prop::left:
     case prop::top:
     case prop::width:
-    case prop::height:
-      return rect_field(w.rect, property);
+    case prop::height: {
+      Rect r = w.rect;
+      return rect_field(r, property);
+    }
     case prop::tag:
       return w.tag;
     case prop::pointer:
@@ -101,8 +103,10 @@ Value read_control(const Window& w, const Control& c, int property) {
     case prop::left:
     case prop::top:
     case prop::width:
-    case prop::height:
-      return rect_field(rect_of(w, c), property);
+    case prop::height: {
+      Rect r = rect_of(w, c);
+      return rect_field(r, property);
+    }
     case prop::tag:
       return c.tag;
     case prop::visible:
@@ -198,10 +202,7 @@ void write_control(Window& w, Control& c, int property, const Value& value, Cont
     case prop::width:
     case prop::height: {
       Rect r = c.rect;
-      (property == prop::left    ? r.left
-       : property == prop::top   ? r.top
-       : property == prop::width ? r.width
-                                 : r.height) = *number;
+      rect_field(r, property) = *number;
       move_control(ref, r.left, r.top, r.width, r.height);
       return;
     }

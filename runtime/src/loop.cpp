@@ -11,6 +11,14 @@ namespace rt {
 namespace detail {
 namespace {
 
+// A window's image has one 32-bit word per pixel: sizes beyond any real screen are capped so
+// that a wild resize cannot take gigabytes.
+constexpr int max_window_side = 8192;
+
+Size window_size(int width, int height) {
+  return {std::clamp(width, 1, max_window_side), std::clamp(height, 1, max_window_side)};
+}
+
 std::string_view window_title(const WindowDef& def) {
   for (const ControlDef& c : def.controls) {
     if (c.kind == Kind::frame_ex && !c.caption.empty()) return c.caption;
@@ -55,8 +63,9 @@ void dispatch(const Event& event) {
       return;
     case Event::Type::resized:
       if (Window* w = find_window(event.window)) {
-        w->rect.width = std::max(1, event.width);
-        w->rect.height = std::max(1, event.height);
+        const Size size = window_size(event.width, event.height);
+        w->rect.width = size.width;
+        w->rect.height = size.height;
         w->maximized = s.backend->maximized(w->id);
         make_surface(*w);
         invalidate_all(*w);
@@ -174,7 +183,7 @@ int load_window(const WindowDef& def, ControlRef /*parent*/, bool modal) {
   Runtime& s = state();
   if (!s.started || s.quitting) return 0;
   const int id = s.next_window_id++;
-  const Size size{std::max(1, def.rect.width), std::max(1, def.rect.height)};
+  const Size size = detail::window_size(def.rect.width, def.rect.height);
   const WindowSpec spec{std::string(detail::window_title(def)), detail::centred_on_screen(size),
                         true, false};
   if (!s.backend->open_window(id, spec)) {

@@ -79,12 +79,12 @@ struct Window {
   CursorShape cursor = CursorShape::arrow;
   std::optional<int> mouse_x, mouse_y;  // last known pointer place over the window
 
-  // Caption buttons (frames) or the message box's one button (boxes).
+  // The frame's caption buttons: the one under the pointer and the one held down.
   std::optional<kit::CaptionButton> hot_button;
   std::optional<kit::CaptionButton> pressed_button;
   bool maximized = false;
 
-  // Message boxes.
+  // Message boxes: the text and the state of the one button.
   bool is_box = false;
   std::string box_title;
   std::string box_text;

@@ -32,7 +32,7 @@ byte_vector encode_png(int width, int height, int channels, const byte_vector& s
 namespace {
 
 byte_vector compress(int width, int height, int channels, const byte_vector& samples,
-                     const std::vector<jpeg_scan_info>* scans) {
+                     bool progressive, const std::vector<jpeg_scan_info>* scans) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);  // the library's own handler exits on error: fine in tests
@@ -46,6 +46,7 @@ byte_vector compress(int width, int height, int channels, const byte_vector& sam
   info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   if (scans) {
     info.scan_info = scans->data();
     info.num_scans = static_cast<int>(scans->size());
@@ -67,19 +68,7 @@ byte_vector compress(int width, int height, int channels, const byte_vector& sam
 
 byte_vector encode_jpeg(int width, int height, int channels, const byte_vector& samples,
                         bool progressive) {
-  if (!progressive) return compress(width, height, channels, samples, nullptr);
-  // The library's usual progression for the picture's components.
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  info.input_components = channels;
-  info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_simple_progression(&info);
-  const std::vector<jpeg_scan_info> scans(info.scan_info, info.scan_info + info.num_scans);
-  jpeg_destroy_compress(&info);
-  return compress(width, height, channels, samples, &scans);
+  return compress(width, height, channels, samples, progressive, nullptr);
 }
 
 byte_vector encode_jpeg_many_scans(int width, int height, const byte_vector& samples) {
@@ -89,7 +78,7 @@ byte_vector encode_jpeg_many_scans(int width, int height, const byte_vector& sam
     scans.push_back({1, {0}, k, k, 0, first_bit});
     for (int bit = first_bit; bit > 0; --bit) scans.push_back({1, {0}, k, k, bit, bit - 1});
   }
-  return compress(width, height, 1, samples, &scans);
+  return compress(width, height, 1, samples, false, &scans);
 }
 
 void set_png_size(byte_vector& png, std::uint32_t width, std::uint32_t height) {

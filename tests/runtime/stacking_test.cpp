@@ -128,7 +128,9 @@ TEST_F(Stacking, CopiesLieDirectlyBelowTheirSourceLaterOnesAboveEarlierOnes) {
   });
   std::vector<std::string> order;
   for (const auto& c : rt::inspect::controls(window())) {
-    order.push_back(c.name + (c.is_copy ? "*" + rt::to_text(c.ref.control) : ""));
+    std::string entry = c.name;
+    if (c.is_copy) entry.append("*").append(rt::to_text(c.ref.control));
+    order.push_back(entry);
   }
   EXPECT_THAT(order, ElementsAre("runner", "template", "board", "board*12", "board*11", "top",
                                  "under", "hidden", "picture", "mute", "floor", "frame"));

@@ -29,7 +29,7 @@ struct MessageBoxInfo {
 // The open message boxes, innermost last.
 std::vector<MessageBoxInfo> message_boxes();
 
-// Number of timers currently running in a window.
+// Whether `timer` names a timer that is running.
 bool timer_running(ControlRef timer);
 
 }  // namespace rt::inspect

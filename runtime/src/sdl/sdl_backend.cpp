@@ -64,27 +64,41 @@ struct NativeWindow {
 SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* point, void* data) {
   const auto* target = static_cast<const HitTarget*>(data);
   switch (target->zone(target->id, point->x, point->y)) {
-    case HitZone::normal: return SDL_HITTEST_NORMAL;
-    case HitZone::caption: return SDL_HITTEST_DRAGGABLE;
-    case HitZone::left: return SDL_HITTEST_RESIZE_LEFT;
-    case HitZone::right: return SDL_HITTEST_RESIZE_RIGHT;
-    case HitZone::top: return SDL_HITTEST_RESIZE_TOP;
-    case HitZone::bottom: return SDL_HITTEST_RESIZE_BOTTOM;
-    case HitZone::top_left: return SDL_HITTEST_RESIZE_TOPLEFT;
-    case HitZone::top_right: return SDL_HITTEST_RESIZE_TOPRIGHT;
-    case HitZone::bottom_left: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-    case HitZone::bottom_right: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    case HitZone::normal:
+      return SDL_HITTEST_NORMAL;
+    case HitZone::caption:
+      return SDL_HITTEST_DRAGGABLE;
+    case HitZone::left:
+      return SDL_HITTEST_RESIZE_LEFT;
+    case HitZone::right:
+      return SDL_HITTEST_RESIZE_RIGHT;
+    case HitZone::top:
+      return SDL_HITTEST_RESIZE_TOP;
+    case HitZone::bottom:
+      return SDL_HITTEST_RESIZE_BOTTOM;
+    case HitZone::top_left:
+      return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HitZone::top_right:
+      return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HitZone::bottom_left:
+      return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HitZone::bottom_right:
+      return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
   }
   return SDL_HITTEST_NORMAL;
 }
 
 Key key_of(SDL_Keycode sym) {
   switch (sym) {
-    case SDLK_ESCAPE: return Key::escape;
+    case SDLK_ESCAPE:
+      return Key::escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::enter;
-    case SDLK_SPACE: return Key::space;
-    default: return Key::other;
+    case SDLK_KP_ENTER:
+      return Key::enter;
+    case SDLK_SPACE:
+      return Key::space;
+    default:
+      return Key::other;
   }
 }
 
@@ -152,6 +166,7 @@ class SdlBackend final : public Backend {
       return;
     }
     // Windows and cursors go before SDL_Quit (session_ is destroyed last but one).
+    const sdl::DisplayWatch::NoReturn waits_for_unmap(display_);
     windows_.clear();
     SDL_SetCursor(SDL_GetDefaultCursor());
     game_cursor_.reset();
@@ -187,7 +202,8 @@ class SdlBackend final : public Backend {
     w.hit.id = id;
     if (spec.dialog) {
       w.owner = last_main_;
-      if (NativeWindow* owner = find(w.owner)) SDL_SetWindowModalFor(handle.get(), owner->handle.get());
+      if (NativeWindow* owner = find(w.owner))
+        SDL_SetWindowModalFor(handle.get(), owner->handle.get());
     } else {
       last_main_ = id;
       if (spec.resizable)
@@ -201,6 +217,7 @@ class SdlBackend final : public Backend {
   void show_window(int id) override {
     NativeWindow* w = live(id);
     if (!w) return;
+    const sdl::DisplayWatch::NoReturn waits_for_map(display_);
     SDL_ShowWindow(w->handle.get());
     SDL_RaiseWindow(w->handle.get());
     // With no window manager nobody else hands out the keyboard. (With one, the window may
@@ -213,7 +230,10 @@ class SdlBackend final : public Backend {
     if (it == windows_.end()) return;
     const int owner = it->second.owner;
     if (display_.lost()) static_cast<void>(it->second.handle.release());  // see ~SdlBackend
-    windows_.erase(it);
+    {
+      const sdl::DisplayWatch::NoReturn waits_for_unmap(display_);
+      windows_.erase(it);
+    }
     if (last_main_ == id) last_main_ = 0;
     // A window manager gives the keyboard back to the window a dialog was for; without one
     // we do.
@@ -267,15 +287,14 @@ class SdlBackend final : public Backend {
   }
 
   void define_game_cursor(const PixelView& image, int hot_x, int hot_y) override {
-    if (display_.lost() || image.data == nullptr || image.width <= 0 || image.height <= 0)
-      return;
+    if (display_.lost() || image.data == nullptr || image.width <= 0 || image.height <= 0) return;
     // Cairo's premultiplied ARGB goes to SDL unchanged: SDL hands the words straight to
     // Xcursor (and to Wayland's shm buffers), and both expect premultiplied alpha.
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(image.data), image.width, image.height, 32, image.stride,
-        SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.data),
+                                                          image.width, image.height, 32,
+                                                          image.stride, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) return;
-    CursorPtr cursor(SDL_CreateColorCursor(surface.get(), 0,
+    CursorPtr cursor(SDL_CreateColorCursor(surface.get(), std::clamp(hot_x, 0, image.width - 1),
                                            std::clamp(hot_y, 0, image.height - 1)));
     if (!cursor) return;
     // Freeing the shown cursor makes SDL fall back to its default, so show the new one.
@@ -313,6 +332,7 @@ class SdlBackend final : public Backend {
     if (NativeWindow* w = live(id)) SDL_MaximizeWindow(w->handle.get());
   }
   void restore(int id) override {
+    const sdl::DisplayWatch::NoReturn may_wait_for_map(display_);
     if (NativeWindow* w = live(id)) SDL_RestoreWindow(w->handle.get());
   }
   bool maximized(int id) override {
@@ -331,8 +351,8 @@ class SdlBackend final : public Backend {
         const std::int64_t left = deadline_ms - now_ms();
         // A deadline already reached still takes what is queued, so the caller can drain.
         got = left <= 0 ? SDL_PollEvent(&e) == 1
-                        : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(
-                                                       left, INT_MAX))) == 1;
+                        : SDL_WaitEventTimeout(
+                              &e, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) == 1;
         if (!got && now_ms() >= deadline_ms && !display_.lost()) return std::nullopt;
       }
       if (!got) continue;
@@ -387,8 +407,12 @@ class SdlBackend final : public Backend {
     Uint32 sdl_id = 0;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: sdl_id = e.button.windowID; break;
-      case SDL_MOUSEMOTION: sdl_id = e.motion.windowID; break;
+      case SDL_MOUSEBUTTONUP:
+        sdl_id = e.button.windowID;
+        break;
+      case SDL_MOUSEMOTION:
+        sdl_id = e.motion.windowID;
+        break;
       case SDL_KEYDOWN: {
         // With the X focus following the pointer SDL knows no keyboard focus: the key is
         // for the window under the pointer.
@@ -396,8 +420,11 @@ class SdlBackend final : public Backend {
         sdl_id = e.key.windowID != 0 ? e.key.windowID : under ? SDL_GetWindowID(under) : 0;
         break;
       }
-      case SDL_WINDOWEVENT: sdl_id = e.window.windowID; break;
-      default: return std::nullopt;
+      case SDL_WINDOWEVENT:
+        sdl_id = e.window.windowID;
+        break;
+      default:
+        return std::nullopt;
     }
     NativeWindow* w = find_sdl(sdl_id);
     if (!w) return std::nullopt;  // a window already closed, or none
@@ -420,19 +447,29 @@ class SdlBackend final : public Backend {
         out.type = Event::Type::key_down;
         out.key = key_of(e.key.keysym.sym);
         return out;
-      default: break;
+      default:
+        break;
     }
     switch (e.window.event) {
-      case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::close_request; return out;
+      case SDL_WINDOWEVENT_CLOSE:
+        out.type = Event::Type::close_request;
+        return out;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         out.type = Event::Type::resized;
         out.width = e.window.data1;
         out.height = e.window.data2;
         return out;
-      case SDL_WINDOWEVENT_EXPOSED: out.type = Event::Type::exposed; return out;
-      case SDL_WINDOWEVENT_LEAVE: out.type = Event::Type::mouse_leave; return out;
-      case SDL_WINDOWEVENT_ENTER: apply_cursor(w->cursor); return std::nullopt;
-      default: return std::nullopt;
+      case SDL_WINDOWEVENT_EXPOSED:
+        out.type = Event::Type::exposed;
+        return out;
+      case SDL_WINDOWEVENT_LEAVE:
+        out.type = Event::Type::mouse_leave;
+        return out;
+      case SDL_WINDOWEVENT_ENTER:
+        apply_cursor(w->cursor);
+        return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
 
