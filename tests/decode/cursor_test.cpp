@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixtures.h"
@@ -27,7 +28,7 @@ constexpr std::size_t width_at = 4, height_at = 8, planes_at = 12, bits_at = 14,
                       compression_at = 16, colours_used_at = 32;
 
 byte_vector cursor_file(const byte_vector& image, int hot_x, int hot_y) {
-  byte_vector file(image_at);
+  byte_vector file(image_at + image.size());
   put16(file, 2, 2);  // type: cursor
   put16(file, 4, 1);  // one image
   file[6] = 32;       // width and height as the directory states them
@@ -36,7 +37,7 @@ byte_vector cursor_file(const byte_vector& image, int hot_x, int hot_y) {
   put16(file, hot_x_at + 2, static_cast<std::uint32_t>(hot_y));
   put32(file, size_at, static_cast<std::uint32_t>(image.size()));
   put32(file, offset_at, image_at);
-  file.insert(file.end(), image.begin(), image.end());
+  std::copy(image.begin(), image.end(), file.begin() + image_at);
   return file;
 }
 
