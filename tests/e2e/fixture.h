@@ -1,6 +1,7 @@
 #pragma once
 // One run of the game in the X server named by $DISPLAY (the CTest entries start a private
 // Xvfb around the test). A failing test leaves its shots in the working directory.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,12 +12,6 @@
 #include "session.h"
 
 namespace e2e {
-
-inline constexpr Rgb yellow = rgb(255, 255, 0);
-// The odd square of yellow level k in a new game.
-constexpr Rgb yellow_odd(int level) {
-  return rgb(255, 255, 100 - 2 * level);
-}
 
 class E2eTest : public ::testing::Test {
  protected:
@@ -29,6 +24,26 @@ class E2eTest : public ::testing::Test {
     game = std::make_unique<GameSession>(binary);
     ASSERT_TRUE(game->wait_for_window())
         << "no viewable window titled " << main_title << " within 10 s" << game->ended();
+  }
+
+  // Waits until the window shows the start screen.
+  void wait_for_start_screen() {
+    std::string problem;
+    ASSERT_TRUE(poll_until(5s,
+                           [&] {
+                             problem = start_screen_problem(game->shot());
+                             return problem.empty();
+                           }))
+        << "start screen: " << problem << game->ended();
+  }
+
+  // Esc on the main window ends the program, with status 0, within a second.
+  void escape_ends_the_program() {
+    game->x().focus(game->window());
+    game->x().key(XK_Escape);
+    const std::optional<int> status = game->process().wait_exit(1s);
+    ASSERT_TRUE(status) << "the program still runs a second after Esc";
+    EXPECT_EQ(describe_status(*status), "exited with 0");
   }
 
   // Waits until the squares at `cells` show `main_colour` with one square of `odd_colour`.

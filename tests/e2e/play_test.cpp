@@ -1,8 +1,6 @@
 // A whole game played through the X server, with no window manager: start screen, pointer,
 // a right answer, three misses with their message boxes, the result screen, the again label,
 // a new game over a running one, and Esc.
-#include <X11/keysym.h>
-
 #include "fixture.h"
 
 namespace e2e {
@@ -58,14 +56,14 @@ class Play : public E2eTest {
       return share_changed(before, after, {0, 0, w.width, w.height}, 0, masked) > 0 ||
              game->x().find_windows(title).size() != 1;
     });
+    ASSERT_EQ(game->ended(), "") << "a press on the main window while the box was open";
     EXPECT_FALSE(any_change) << "a press on the main window at " << to_string(*target)
                              << " while the box was open changed "
-                             << to_string(changed_bounds(before, after, masked));
+                             << to_string(changed_bounds(before, after, masked))
+                             << " or closed the box";
 
-    game->x().focus(*box);
-    game->x().key(XK_Return);
-    EXPECT_TRUE(game->wait_until_gone(*box))
-        << "Return did not close the box " << title << game->ended();
+    EXPECT_TRUE(game->close_with_return(*box)) << "Return did not close the box " << title;
+    ASSERT_EQ(game->ended(), "") << "closing the box " << title;
   }
 };
 
@@ -77,13 +75,7 @@ TEST_F(Play, plays_a_game_from_the_start_screen_to_escape) {
       << "the window is not 635 x 650 and centred on the " << screen.width << " x " << screen.height
       << " screen";
 
-  std::string problem;
-  ASSERT_TRUE(poll_until(5s,
-                         [&] {
-                           problem = start_screen_problem(game->shot());
-                           return problem.empty();
-                         }))
-      << "start screen: " << problem << game->ended();
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_screen());
   start_screen = game->last_shot();
 
   CursorImage pointer;
@@ -163,11 +155,7 @@ TEST_F(Play, plays_a_game_from_the_start_screen_to_escape) {
   g = wait_for_level(first_grid, rgb(0, 255, 255), rgb(98, 255, 255));
   ASSERT_TRUE(g) << "cyan level 1 over yellow level 2: " << game->grid_problem();
 
-  game->x().focus(game->window());
-  game->x().key(XK_Escape);
-  const std::optional<int> status = game->process().wait_exit(1s);
-  ASSERT_TRUE(status) << "the program still runs a second after Esc";
-  EXPECT_EQ(describe_status(*status), "exited with 0");
+  escape_ends_the_program();
 }
 
 }  // namespace

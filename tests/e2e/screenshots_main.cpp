@@ -14,7 +14,6 @@
 namespace e2e {
 namespace {
 
-constexpr Rgb yellow = rgb(255, 255, 0);
 constexpr int shown_level = 7;  // the first 3 x 3 grid
 
 std::vector<Rect> cells_for_level(int level) {
@@ -24,7 +23,7 @@ std::vector<Rect> cells_for_level(int level) {
 GridReading await_level(GameSession& game, int level) {
   const std::optional<GridReading> g =
       game.wait_for_grid(cells_for_level(level), [&](const GridReading& r) {
-        return r.main_colour == yellow && r.odd_colour == rgb(255, 255, 100 - 2 * level);
+        return r.main_colour == yellow && r.odd_colour == yellow_odd(level);
       });
   if (!g) throw std::runtime_error("level " + std::to_string(level) + ": " + game.grid_problem());
   return *g;
@@ -44,9 +43,7 @@ WindowId miss(GameSession& game, const GridReading& g, int level, const std::str
 }
 
 void close_box(GameSession& game, WindowId box) {
-  game.x().focus(box);
-  game.x().key(XK_Return);
-  if (!game.wait_until_gone(box)) {
+  if (!game.close_with_return(box)) {
     throw std::runtime_error("Return did not close a box" + game.ended());
   }
 }
@@ -75,7 +72,7 @@ void run(GameSession& game, const std::filesystem::path& out) {
 
   int level = shown_level;
   const Image screen_before = game.x().grab(game.x().screen());
-  const WindowId box = miss(game, g, level, "你答错了");
+  const WindowId box = miss(game, g, level, miss_title);
   std::optional<Rect> b;
   // Drawn once most of its place differs from what was there before it opened.
   if (!poll_until(3s, [&] {
@@ -89,7 +86,7 @@ void run(GameSession& game, const std::filesystem::path& out) {
   save(game.x().grab(bounding_union(game.window_rect(), *b)), out / "message-box.png");
   close_box(game, box);
 
-  for (const char* title : {"你答错了", "你妈喊你吃饭。"}) {
+  for (const std::string& title : {miss_title, game_over_title}) {
     g = await_level(game, ++level);
     close_box(game, miss(game, g, level, title));
   }

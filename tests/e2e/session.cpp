@@ -1,7 +1,8 @@
 #include "session.h"
 
-#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,16 +15,33 @@ std::string start_screen_problem(const Image& img) {
   if (img.width < place::window_width || img.height < place::window_height) {
     return "the shot is smaller than the window";
   }
+  // Each picture by a colour it is mostly made of (measured shares: 0.22 to 0.52), so a
+  // missing, misplaced or swapped picture shows.
   const struct {
     const char* name;
     Rect rect;
-  } pictures[] = {{"the yellow button", place::yellow_button},
-                  {"the magenta button", place::magenta_button},
-                  {"the cyan button", place::cyan_button},
-                  {"the grey button", place::grey_button},
-                  {"the heart board", place::heart_board}};
+    bool (*made_of)(Rgb);
+    double share;
+  } pictures[] = {
+      {"the yellow button", place::yellow_button,
+       [](Rgb c) { return red(c) > 200 && green(c) > 130 && blue(c) < 90; }, 0.12},
+      {"the magenta button", place::magenta_button,
+       [](Rgb c) { return red(c) > 190 && green(c) < 160 && blue(c) > 130; }, 0.12},
+      {"the cyan button", place::cyan_button,
+       [](Rgb c) { return red(c) < 120 && green(c) > 160 && blue(c) > 160; }, 0.12},
+      {"the grey button", place::grey_button,
+       [](Rgb c) {
+         const int hi = std::max({red(c), green(c), blue(c)});
+         return hi < 110 && hi - std::min({red(c), green(c), blue(c)}) < 30;
+       },
+       0.12},
+      {"the heart board", place::heart_board,
+       [](Rgb c) { return red(c) > 235 && green(c) > 235 && blue(c) > 235; }, 0.2},
+  };
   for (const auto& p : pictures) {
-    if (colour_count(img, p.rect) < 30) return p.name + std::string(" shows no picture");
+    if (share_where(img, p.rect, p.made_of) < p.share) {
+      return p.name + std::string(" does not show its picture");
+    }
   }
   auto heart_red = [](Rgb c) { return red(c) > 150 && green(c) < 100 && blue(c) < 100; };
   for (int i = 0; i < 3; ++i) {
@@ -210,6 +228,12 @@ std::optional<WindowId> GameSession::wait_for_box(const std::string& title,
 
 bool GameSession::wait_until_gone(WindowId w, std::chrono::milliseconds limit) {
   return poll_until(limit, [&] { return !x_.geometry(w); });
+}
+
+bool GameSession::close_with_return(WindowId box) {
+  x_.focus(box);
+  x_.key(XK_Return);
+  return wait_until_gone(box);
 }
 
 std::vector<std::string> GameSession::save_failure_shots(const std::string& stem) {

@@ -18,6 +18,12 @@ inline const std::string main_title = "Hueroq辩色游戏";
 inline const std::string miss_title = "你答错了";
 inline const std::string game_over_title = "你妈喊你吃饭。";
 
+inline constexpr Rgb yellow = rgb(255, 255, 0);
+// The odd square of yellow level k in a new game.
+constexpr Rgb yellow_odd(int level) {
+  return rgb(255, 255, 100 - 2 * level);
+}
+
 // Window coordinates of what the checks look at, at the designed size 635 x 650.
 namespace place {
 inline constexpr int window_width = 635;
@@ -127,6 +133,8 @@ class GameSession {
   std::optional<WindowId> wait_for_box(const std::string& title,
                                        std::chrono::milliseconds limit = 5s);
   bool wait_until_gone(WindowId w, std::chrono::milliseconds limit = 5s);
+  // Presses Return in the box `box`; true when the box has gone within 5 s.
+  bool close_with_return(WindowId box);
 
   // Writes the whole screen and the last shot next to the test log; returns their paths.
   std::vector<std::string> save_failure_shots(const std::string& stem);

@@ -1,10 +1,8 @@
 // The window under a real window manager (openbox): the caption area moves it, an edge
 // resizes it (and the next grid fits the new size), the maximise button maximises and
-// restores it, and a maximised window does not move.
-#include <X11/keysym.h>
-
-#include "fixture.h"
+// restores it, and a maximised window neither moves nor resizes.
 #include "window_manager.h"
+#include "fixture.h"
 
 namespace e2e {
 namespace {
@@ -48,6 +46,10 @@ class WindowManager : public E2eTest {
       return arrived();
     });
     x.button(false);
+    // The loop ends when the window manager has seen the release; until it lets the pointer
+    // go, a press would reach the window manager instead of the game.
+    EXPECT_TRUE(poll_until(3s, [&] { return !x.pointer_grabbed(); }))
+        << "the pointer stays grabbed after a drag";
     return done;
   }
 
@@ -60,29 +62,25 @@ class WindowManager : public E2eTest {
 
 TEST_F(WindowManager, moves_resizes_and_maximises) {
   ASSERT_NO_FATAL_FAILURE(start_game());
-  std::string problem;
-  ASSERT_TRUE(poll_until(5s,
-                         [&] {
-                           problem = start_screen_problem(game->shot());
-                           return problem.empty();
-                         }))
-      << "start screen: " << problem << game->ended();
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_screen());
   const Rect start = game->window_rect();
   ASSERT_EQ(start.width, 635);
   ASSERT_EQ(start.height, 650);
 
-  // The caption area moves the window.
+  // The caption area moves the window, in the window manager's own move loop.
+  game->x().move_requests();
   const Rect moved{start.left - 100, start.top - 80, 635, 650};
   EXPECT_TRUE(drag(200, 15, -100, -80, [&] { return game->window_rect() == moved; }))
       << "a drag in the caption area left the window at " << to_string(game->window_rect())
       << ", not " << to_string(moved);
+  EXPECT_EQ(game->x().move_requests(), 1);
 
   // A game, then a larger window: the grid stays, the next one fits the new size.
+  const std::vector<Rect> small_grid =
+      grid_cells(place::window_width, place::window_height, 2, 3, 10);
   game->click(place::yellow_button);
-  std::optional<GridReading> g = wait_for_level(
-      grid_cells(place::window_width, place::window_height, 2, 3, 10), yellow, yellow_odd(1));
+  std::optional<GridReading> g = wait_for_level(small_grid, yellow, yellow_odd(1));
   ASSERT_TRUE(g) << "level 1: " << game->grid_problem();
-  const std::vector<Rect> small_grid = grid_cells(635, 650, 2, 3, 10);
   const FrameProfile frame = frame_profile(game->last_shot(), small_grid[0]);
 
   const Rect base = game->window_rect();
@@ -115,26 +113,32 @@ TEST_F(WindowManager, moves_resizes_and_maximises) {
         << "square " << k + 1 << " of the grid made after the resize";
   }
 
-  // Maximised, it fills the screen and does not move; the same button restores it.
+  // Maximised, it fills the screen and neither moves nor resizes; the same button restores it.
   const Rect before = game->window_rect();
   const Rect screen = game->x().screen();
   press_maximise_button();
   EXPECT_TRUE(poll_until(3s, [&] { return game->window_rect() == screen; }))
       << "maximised, the window is at " << to_string(game->window_rect());
+  // The window manager might refuse to move a maximised window by itself: the game must not
+  // even ask.
+  game->x().move_requests();
   const bool moved_while_maximised = drag(
       200, 15, 100, 80, [&] { return game->window_rect() != screen; }, 500ms);
   EXPECT_FALSE(moved_while_maximised) << "a drag in the caption area moved the maximised window to "
                                       << to_string(game->window_rect());
+  EXPECT_EQ(game->x().move_requests(), 0) << "the maximised window asked to be moved";
+  const bool sized_while_maximised = drag(
+      screen.width - 3, screen.height - 3, -100, -80, [&] { return game->window_rect() != screen; },
+      500ms);
+  EXPECT_FALSE(sized_while_maximised)
+      << "a drag at the corner resized the maximised window to " << to_string(game->window_rect());
+  EXPECT_EQ(game->x().move_requests(), 0) << "the maximised window asked to be resized";
   press_maximise_button();
   EXPECT_TRUE(poll_until(3s, [&] { return game->window_rect() == before; }))
       << "restored, the window is at " << to_string(game->window_rect()) << ", not "
       << to_string(before);
 
-  game->x().focus(game->window());
-  game->x().key(XK_Escape);
-  const std::optional<int> status = game->process().wait_exit(1s);
-  ASSERT_TRUE(status) << "the program still runs a second after Esc";
-  EXPECT_EQ(describe_status(*status), "exited with 0");
+  escape_ends_the_program();
 }
 
 }  // namespace

@@ -71,8 +71,11 @@ std::string to_string(const CursorImage& c) {
          std::to_string(c.opaque_pixels) + " opaque pixels";
 }
 
-XDisplay::XDisplay() {
-  display_ = XOpenDisplay(nullptr);
+void XDisplay::Closer::operator()(Display* d) const {
+  XCloseDisplay(d);
+}
+
+XDisplay::XDisplay() : connection_(XOpenDisplay(nullptr)), display_(connection_.get()) {
   if (!display_) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
   XSetErrorHandler(ignore_x_error);
   int event_base = 0;
@@ -87,10 +90,6 @@ XDisplay::XDisplay() {
   }
 }
 
-XDisplay::~XDisplay() {
-  if (display_) XCloseDisplay(display_);
-}
-
 Rect XDisplay::screen() const {
   const int s = DefaultScreen(display_);
   return {0, 0, DisplayWidth(display_, s), DisplayHeight(display_, s)};
@@ -98,10 +97,7 @@ Rect XDisplay::screen() const {
 
 std::vector<WindowId> XDisplay::find_windows(const std::string& title) {
   std::vector<WindowId> found;
-  XGrabServer(display_);  // one consistent tree
   collect(display_, DefaultRootWindow(display_), title, found);
-  XUngrabServer(display_);
-  XSync(display_, False);
   return found;
 }
 
@@ -201,6 +197,31 @@ void XDisplay::key(unsigned long keysym) {
 void XDisplay::focus(WindowId w) {
   XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
   XSync(display_, False);
+}
+
+int XDisplay::move_requests() {
+  const Window root = DefaultRootWindow(display_);
+  if (!watching_root_) {
+    XSelectInput(display_, root, SubstructureNotifyMask);
+    watching_root_ = true;
+  }
+  XSync(display_, False);
+  const Atom moveresize = XInternAtom(display_, "_NET_WM_MOVERESIZE", False);
+  int n = 0;
+  while (XPending(display_) > 0) {
+    XEvent e;
+    XNextEvent(display_, &e);
+    if (e.type == ClientMessage && e.xclient.message_type == moveresize) ++n;
+  }
+  return n;
+}
+
+bool XDisplay::pointer_grabbed() {
+  const int r = XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
+                             GrabModeAsync, None, None, CurrentTime);
+  if (r == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+  XSync(display_, False);
+  return r == AlreadyGrabbed;
 }
 
 bool XDisplay::window_manager_running() {

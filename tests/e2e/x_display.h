@@ -31,7 +31,7 @@ class XDisplay {
   XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
-  ~XDisplay();
+  ~XDisplay() = default;
 
   Rect screen() const;
 
@@ -57,11 +57,24 @@ class XDisplay {
   // Gives `w` the keyboard focus, as a window manager would.
   void focus(WindowId w);
 
+  // Counts the _NET_WM_MOVERESIZE requests that clients send to the root window (a window's
+  // request that the window manager run its move or size loop): the number since the last
+  // call. The first call starts the count.
+  int move_requests();
+
+  // True while some client holds an active pointer grab (a window manager's move loop).
+  bool pointer_grabbed();
+
   // True when a window manager holds the WM_S0 selection.
   bool window_manager_running();
 
  private:
-  _XDisplay* display_ = nullptr;
+  struct Closer {
+    void operator()(_XDisplay* d) const;
+  };
+  std::unique_ptr<_XDisplay, Closer> connection_;
+  _XDisplay* display_ = nullptr;  // connection_.get(), for Xlib's macros
+  bool watching_root_ = false;
 };
 
 // Calls `done` until it returns true or `limit` has passed; true when it did.
