@@ -29,3 +29,10 @@ clean:
 # Every benchmark of the release build, as one table of figures against their budgets.
 bench: build
 	scripts/bench $(BUILD)
+
+# The long soak under the sanitizers, and every fuzz target for ten minutes.
+soak:
+	scripts/soak
+
+fuzz:
+	fuzz/run.sh 600

@@ -1,21 +1,24 @@
 // The frame pipeline, each figure meant to be read against another of the same run:
 //   frame_copy          the floor: one whole 635 x 650 ARGB32 frame copied
 //   full_frame_kit      the start screen painted whole by the kit, caches warm
-//   full_frame_runtime  the same through the run time (a same-size resize dirties everything)
+//   full_frame_runtime  the same through the run time, hand-over to the program thread included
 //   runner_tick         30 ms of virtual time during a runner run: its old and new place repainted
 //   level_start_6/90    from the press to the presented frame of a level with 6 / 90 squares
-//   round_trip          a press's cost that is not the game's: the hand-over to the program thread
+//   round_trip          the program thread's share of a hand-over: woken, one loop turn, idle again
 // The headless figures are timed from the press (or the step of the clock) until the program is
 // idle again, which is after its repaint and present.
-// Every figure is the process's CPU time, not wall time: on a shared, loaded machine the wall
-// time of a hand-over between two threads is mostly the scheduler's, while the CPU time is the
-// work done (the program is one thread and never waits on I/O in these steps).
+// Every figure is the CPU time of the thread doing the work (the program's thread for the
+// headless ones), not wall time: on a shared, loaded machine the wall time of a hand-over between
+// two threads is mostly the scheduler's, and the hand-over itself is the headless back end's, not
+// the game's. The program is one thread and never waits on I/O in these steps.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <pthread.h>
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "assets/texts.h"
@@ -36,27 +39,46 @@ struct Point {
 };
 constexpr Point yellow_button{212, 252};
 
-double process_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+// The CPU clock of one thread.
+class CpuClock {
+ public:
+  static CpuClock this_thread() { return CpuClock(CLOCK_THREAD_CPUTIME_ID); }
+  // The thread the program of `run` runs on.
+  static CpuClock program_of(rt::HeadlessRun& run) {
+    clockid_t id = CLOCK_THREAD_CPUTIME_ID;
+    run.run_on_ui([&id] { pthread_getcpuclockid(pthread_self(), &id); });
+    return CpuClock(id);
+  }
 
-// CPU time of `step`, all threads (the program's and ours) together.
-double seconds_of(const std::function<void()>& step) {
-  const double start = process_cpu_seconds();
-  step();
-  return process_cpu_seconds() - start;
-}
+  // CPU time the thread spends while `step` runs.
+  double seconds_of(const std::function<void()>& step) const {
+    const double start = now();
+    step();
+    return now() - start;
+  }
+
+ private:
+  explicit CpuClock(clockid_t id) : id_(id) {}
+  double now() const {
+    timespec t{};
+    clock_gettime(id_, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  clockid_t id_;
+};
 
 rt::Rect rect_of(rt::ControlRef c) {
   return {rt::read_int(c, rt::prop::left), rt::read_int(c, rt::prop::top),
           rt::read_int(c, rt::prop::width), rt::read_int(c, rt::prop::height)};
 }
 
-Point centre(const rt::Rect& r) { return {r.left + r.width / 2, r.top + r.height / 2}; }
+Point centre(const rt::Rect& r) {
+  return {r.left + r.width / 2, r.top + r.height / 2};
+}
 
-void press(rt::HeadlessRun& run, Point p) { run.press(p.x, p.y); }
+void press(rt::HeadlessRun& run, Point p) {
+  run.press(p.x, p.y);
+}
 
 Point odd_square() {
   const ui::GameState& s = ui::game_state();
@@ -68,8 +90,9 @@ Point odd_square() {
 void frame_copy(benchmark::State& st) {
   const std::size_t words = static_cast<std::size_t>(frame_width) * frame_height;
   std::vector<std::uint32_t> from(words, 0xff808080u), to(words, 0);
+  const CpuClock clock = CpuClock::this_thread();
   for (auto _ : st) {
-    st.SetIterationTime(seconds_of([&] {
+    st.SetIterationTime(clock.seconds_of([&] {
       std::memcpy(to.data(), from.data(), words * sizeof(std::uint32_t));
       benchmark::DoNotOptimize(to.data());
       benchmark::ClobberMemory();
@@ -86,15 +109,10 @@ struct CairoDeleter {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 
-// The start screen as the run time paints it: the window's face, the frame, then every shown
-// control bottom-up, the kit's first and the child windows above them.
+// The start screen as the run time paints it: the frame (which replaces every pixel under it),
+// then every shown control bottom-up, the kit's first and the child windows above them.
 void paint_start_screen(cairo_t* cr, const rt::WindowDef& def, std::string_view quip) {
   const rt::Rect window{0, 0, frame_width, frame_height};
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgb(cr, rt::kit::button_face.r / 255.0, rt::kit::button_face.g / 255.0,
-                       rt::kit::button_face.b / 255.0);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   const auto shows = [&](const rt::ControlDef& c) {
     return c.visible && c.rect.right() > window.left && c.rect.bottom() > window.top &&
            c.rect.left < window.right() && c.rect.top < window.bottom();
@@ -149,8 +167,9 @@ void full_frame_kit(benchmark::State& st) {
     const rt::WindowDef& def = ui::main_window();
     const std::string_view quip = assets::text::quips[0];
     paint_start_screen(cr.get(), def, quip);  // decodes and scales once, as the first frame does
+    const CpuClock clock = CpuClock::this_thread();
     for (auto _ : st) {
-      st.SetIterationTime(seconds_of([&] { paint_start_screen(cr.get(), def, quip); }));
+      st.SetIterationTime(clock.seconds_of([&] { paint_start_screen(cr.get(), def, quip); }));
     }
   }
   rt::kit::shutdown();
@@ -160,11 +179,18 @@ void full_frame_kit(benchmark::State& st) {
 
 void full_frame_runtime(benchmark::State& st) {
   rt::HeadlessRun run(ui::program_main);
+  const CpuClock clock = CpuClock::program_of(run);
+  const rt::ControlRef frame = rt::find_control(run.main_window(), "窗口EX1");
+  // Hidden and shown again within one handler: the whole window is dirty, nothing else changes.
+  const auto dirty_everything = [frame] {
+    rt::write_property(frame, rt::prop::visible, 0);
+    rt::write_property(frame, rt::prop::visible, 1);
+  };
+  const rt::Rect whole{0, 0, frame_width, frame_height};
   for (auto _ : st) {
-    const int presents = run.presents();
-    st.SetIterationTime(seconds_of([&] { run.resize(frame_width, frame_height); }));
-    if (run.presents() == presents) {
-      st.SkipWithError("a resize presented nothing");
+    st.SetIterationTime(clock.seconds_of([&] { run.run_on_ui(dirty_everything); }));
+    if (run.last_present() != whole) {
+      st.SkipWithError("the whole window was not presented");
       break;
     }
   }
@@ -172,13 +198,15 @@ void full_frame_runtime(benchmark::State& st) {
 
 void round_trip(benchmark::State& st) {
   rt::HeadlessRun run(ui::program_main);
+  const CpuClock clock = CpuClock::program_of(run);
   for (auto _ : st) {
-    st.SetIterationTime(seconds_of([&] { run.run_on_ui([] {}); }));
+    st.SetIterationTime(clock.seconds_of([&] { run.run_on_ui([] {}); }));
   }
 }
 
 void runner_tick(benchmark::State& st) {
   rt::HeadlessRun run(ui::program_main);
+  const CpuClock clock = CpuClock::program_of(run);
   const rt::ControlRef grow = rt::find_control(run.main_window(), "时钟2");
   const rt::ControlRef leave = rt::find_control(run.main_window(), "时钟3");
   const auto running = [&] {
@@ -191,16 +219,17 @@ void runner_tick(benchmark::State& st) {
       st.SkipWithError("a level start did not set the runner off");
       break;
     }
-    st.SetIterationTime(seconds_of([&] { run.advance(30); }));
+    st.SetIterationTime(clock.seconds_of([&] { run.advance(30); }));
   }
 }
 
 void level_start_6(benchmark::State& st) {
   rt::HeadlessRun run(ui::program_main);
+  const CpuClock clock = CpuClock::program_of(run);
   for (auto _ : st) {
     const int presents = run.presents();
     st.SetIterationTime(
-        seconds_of([&] { run.mouse_down(yellow_button.x, yellow_button.y); }));
+        clock.seconds_of([&] { run.mouse_down(yellow_button.x, yellow_button.y); }));
     run.mouse_up(yellow_button.x, yellow_button.y);
     if (ui::game_state().cell_count != 6 || run.presents() == presents) {
       st.SkipWithError("the press started no level of 6 squares");
@@ -211,6 +240,7 @@ void level_start_6(benchmark::State& st) {
 
 void level_start_90(benchmark::State& st) {
   rt::HeadlessRun run(ui::program_main);
+  const CpuClock clock = CpuClock::program_of(run);
   press(run, yellow_button);
   // Levels 82 on have 90 squares; right answers all the way, with no time passing.
   while (ui::game_state().level < 82 && ui::game_state().level > 0) press(run, odd_square());
@@ -221,7 +251,7 @@ void level_start_90(benchmark::State& st) {
   for (auto _ : st) {
     const Point p = odd_square();
     const int level = ui::game_state().level;
-    st.SetIterationTime(seconds_of([&] { run.mouse_down(p.x, p.y); }));
+    st.SetIterationTime(clock.seconds_of([&] { run.mouse_down(p.x, p.y); }));
     run.mouse_up(p.x, p.y);
     if (ui::game_state().level != level + 1 || ui::game_state().cell_count != 90) {
       st.SkipWithError("the press on the odd square started no level of 90 squares");

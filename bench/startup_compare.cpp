@@ -3,11 +3,11 @@
 // ratios of each pair, summarised by their median.
 //   startup_compare RUNS BASELINE CANDIDATE
 // Prints "key value" lines: medians of both and of the paired ratios.
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +27,9 @@ struct Run {
   long max_rss_kb = 0;
 };
 
-double ms_of(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; }
+double ms_of(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3;
+}
 
 constexpr int timeout_ms = 20'000;
 
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
     cand_cpu.push_back(cand.cpu_ms);
     base_kb.push_back(static_cast<double>(base.max_rss_kb));
     cand_kb.push_back(static_cast<double>(cand.max_rss_kb));
-    rss_ratio.push_back(static_cast<double>(cand.max_rss_kb) / static_cast<double>(base.max_rss_kb));
+    rss_ratio.push_back(static_cast<double>(cand.max_rss_kb) /
+                        static_cast<double>(base.max_rss_kb));
     std::fprintf(stderr,
                  "run %2d: baseline %7.2f ms (cpu %6.2f) %6ld kB   candidate %7.2f ms (cpu %6.2f) "
                  "%6ld kB\n",

@@ -1,8 +1,12 @@
-// Preloaded into the real game (LD_PRELOAD) to log every return from SDL's blocking waits, so
-// the idle benchmark counts the loop's wake-ups from outside the game's own code. One line per
-// return, appended to the file named by HUEROQ_WAKE_LOG: "<monotonic ms> <call> <result>".
+// Preloaded into the real game (LD_PRELOAD) to log every return from a blocking wait of its
+// loop, so the idle benchmark counts the wake-ups from outside the game's own code: SDL's waits,
+// and ppoll, with which the SDL back end waits on the X connection itself. (Xlib and SDL's own
+// polls use poll, which is left alone.) One line per return, appended to the file named by
+// HUEROQ_WAKE_LOG: "<monotonic ms> <call> <result>".
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +17,7 @@ namespace {
 
 using wait_timeout_fn = int (*)(void* event, int timeout);
 using wait_fn = int (*)(void* event);
+using ppoll_fn = int (*)(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask);
 
 int log_fd() {
   static const int fd = [] {
@@ -38,7 +43,8 @@ void log_return(const char* call, int result) {
 
 // SDL_Event is opaque here: the pointer only passes through.
 extern "C" int SDL_WaitEventTimeout(void* event, int timeout) {
-  static const auto next = reinterpret_cast<wait_timeout_fn>(dlsym(RTLD_NEXT, "SDL_WaitEventTimeout"));
+  static const auto next =
+      reinterpret_cast<wait_timeout_fn>(dlsym(RTLD_NEXT, "SDL_WaitEventTimeout"));
   const int result = next(event, timeout);
   log_return("SDL_WaitEventTimeout", result);
   return result;
@@ -48,5 +54,12 @@ extern "C" int SDL_WaitEvent(void* event) {
   static const auto next = reinterpret_cast<wait_fn>(dlsym(RTLD_NEXT, "SDL_WaitEvent"));
   const int result = next(event);
   log_return("SDL_WaitEvent", result);
+  return result;
+}
+
+extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  static const auto next = reinterpret_cast<ppoll_fn>(dlsym(RTLD_NEXT, "ppoll"));
+  const int result = next(fds, count, timeout, mask);
+  log_return("ppoll", result);
   return result;
 }
