@@ -59,13 +59,15 @@ answers() {
 # Several runs may start at once. Xvfb refuses a display whose lock another server holds, and
 # only our own server sends us SIGUSR1 when it is ready (it does so when started with USR1
 # ignored), so another run's server answering on the same number is never taken for ours.
+# -noreset: otherwise the server starts afresh (~100 ms) whenever its last client leaves,
+# after the readiness probe and between the command's own clients.
 ready=0
 trap 'ready=1' USR1
 display=
 for n in $(seq 90 199); do
   [ -e "/tmp/.X$n-lock" ] && continue
   ready=0
-  (trap '' USR1 && exec Xvfb ":$n" -screen 0 "$screen" -nolisten tcp) >"$log" 2>&1 &
+  (trap '' USR1 && exec Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset) >"$log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do  # up to 10 s
     if [ "$ready" = 1 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
@@ -87,7 +89,7 @@ for n in $(seq 90 199); do
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
 done
-trap '' USR1  # the server signals again each time it resets
+trap '' USR1  # later signals mean nothing to us
 
 if [ -z "$display" ]; then
   echo "with-xvfb: could not start Xvfb on any display :90..:199" >&2
@@ -96,7 +98,8 @@ if [ -z "$display" ]; then
 fi
 
 # In the background, so a TERM (a test driver's time-out) is handled at once: it stops the
-# command and then the server.
+# command and then the server. (Started so, the command ignores SIGINT; the INT trap passes an
+# interrupt on as TERM.)
 DISPLAY=":$display" "$@" &
 child=$!
 wait "$child"

@@ -1,6 +1,8 @@
 // The real window: SDL2 windows with software surfaces, SDL's cursors and hit testing, and a
 // blocking wait for the next event.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -111,6 +113,30 @@ Rect intersect(const Rect& a, const Rect& b) {
   return {left, top, right - left, bottom - top};
 }
 
+// Blocks SIGINT and SIGTERM for its lifetime (or until release()).
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGINT);
+    sigaddset(&both, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &both, &previous_);
+  }
+  ~SignalsHeld() { release(); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  const sigset_t& previous() const { return previous_; }
+  void release() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    held_ = false;
+  }
+
+ private:
+  sigset_t previous_{};
+  bool held_ = true;
+};
+
 // The frame needs room for its caption buttons and title; below this it stops making sense.
 constexpr int min_width = 200;
 constexpr int min_height = 100;
@@ -156,7 +182,7 @@ class SdlBackend final : public Backend {
   }
 
   ~SdlBackend() override {
-    if (display_.lost()) {
+    if (x_.lost()) {
       // Destroying anything now would block on the dead connection: leave it all to SDL,
       // which still holds every window and cursor, and to the end of the process.
       for (auto& [id, w] : windows_) static_cast<void>(w.handle.release());
@@ -166,7 +192,7 @@ class SdlBackend final : public Backend {
       return;
     }
     // Windows and cursors go before SDL_Quit (session_ is destroyed last but one).
-    const sdl::DisplayWatch::NoReturn waits_for_unmap(display_);
+    const sdl::XConnection::NoReturn waits_for_unmap(x_);
     windows_.clear();
     SDL_SetCursor(SDL_GetDefaultCursor());
     game_cursor_.reset();
@@ -182,7 +208,7 @@ class SdlBackend final : public Backend {
   std::int64_t now_ms() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
 
   bool open_window(int id, const WindowSpec& spec) override {
-    if (display_.lost() || windows_.contains(id)) return false;
+    if (x_.lost() || windows_.contains(id)) return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!spec.dialog) {
       // The kit draws the frame; a dialog keeps the window manager's, so its title shows.
@@ -196,7 +222,7 @@ class SdlBackend final : public Backend {
       std::fprintf(stderr, "hueroq: cannot create a window (SDL: %s)\n", SDL_GetError());
       return false;
     }
-    display_.attach(handle.get(), wake_type_);
+    x_.attach(handle.get(), wake_type_);
     NativeWindow& w = windows_[id];
     w.id = id;
     w.hit.id = id;
@@ -217,7 +243,7 @@ class SdlBackend final : public Backend {
   void show_window(int id) override {
     NativeWindow* w = live(id);
     if (!w) return;
-    const sdl::DisplayWatch::NoReturn waits_for_map(display_);
+    const sdl::XConnection::NoReturn waits_for_map(x_);
     SDL_ShowWindow(w->handle.get());
     SDL_RaiseWindow(w->handle.get());
     // With no window manager nobody else hands out the keyboard. (With one, the window may
@@ -229,9 +255,9 @@ class SdlBackend final : public Backend {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     const int owner = it->second.owner;
-    if (display_.lost()) static_cast<void>(it->second.handle.release());  // see ~SdlBackend
+    if (x_.lost()) static_cast<void>(it->second.handle.release());  // see ~SdlBackend
     {
-      const sdl::DisplayWatch::NoReturn waits_for_unmap(display_);
+      const sdl::XConnection::NoReturn waits_for_unmap(x_);
       windows_.erase(it);
     }
     if (last_main_ == id) last_main_ = 0;
@@ -287,7 +313,7 @@ class SdlBackend final : public Backend {
   }
 
   void define_game_cursor(const PixelView& image, int hot_x, int hot_y) override {
-    if (display_.lost() || image.data == nullptr || image.width <= 0 || image.height <= 0) return;
+    if (x_.lost() || image.data == nullptr || image.width <= 0 || image.height <= 0) return;
     // Cairo's premultiplied ARGB goes to SDL unchanged: SDL hands the words straight to
     // Xcursor (and to Wayland's shm buffers), and both expect premultiplied alpha.
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.data),
@@ -332,7 +358,7 @@ class SdlBackend final : public Backend {
     if (NativeWindow* w = live(id)) SDL_MaximizeWindow(w->handle.get());
   }
   void restore(int id) override {
-    const sdl::DisplayWatch::NoReturn may_wait_for_map(display_);
+    const sdl::XConnection::NoReturn may_wait_for_map(x_);
     if (NativeWindow* w = live(id)) SDL_RestoreWindow(w->handle.get());
   }
   bool maximized(int id) override {
@@ -342,21 +368,31 @@ class SdlBackend final : public Backend {
 
   std::optional<Event> wait_event(std::int64_t deadline_ms) override {
     for (;;) {
-      if (display_.lost()) return Event{.type = Event::Type::display_lost};
+      if (x_.lost()) return Event{.type = Event::Type::display_lost};
+      // SIGINT and SIGTERM (SDL_QUIT) must not slip in between the last look at the queue
+      // and the wait: they are let through only inside the wait.
+      SignalsHeld held;
+      // Not SDL_PollEvent: it ends a pass at a marker it queues, and events SDL queues behind
+      // that marker (from our own calls) would wait for the next X input.
+      SDL_PumpEvents();
       SDL_Event e;
-      bool got = false;
-      if (deadline_ms < 0) {
-        got = SDL_WaitEvent(&e) == 1;
-      } else {
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        if (auto event = translate(e)) return event;
+      if (x_.lost()) continue;
+      int timeout = -1;
+      if (deadline_ms >= 0) {
         const std::int64_t left = deadline_ms - now_ms();
-        // A deadline already reached still takes what is queued, so the caller can drain.
-        got = left <= 0 ? SDL_PollEvent(&e) == 1
-                        : SDL_WaitEventTimeout(
-                              &e, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) == 1;
-        if (!got && now_ms() >= deadline_ms && !display_.lost()) return std::nullopt;
+        if (left <= 0) return std::nullopt;
+        timeout = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
       }
-      if (!got) continue;
-      if (auto event = translate(e)) return event;
+      if (x_.attached()) {
+        x_.wait_input(timeout, held.previous());
+        continue;
+      }
+      // Not X11, or no window yet: SDL's own wait, signals let through.
+      held.release();
+      if ((timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) == 1)
+        if (auto event = translate(e)) return event;
     }
   }
 
@@ -368,7 +404,7 @@ class SdlBackend final : public Backend {
 
   // A window that may still be talked to: once the display is lost, SDL calls that reach the
   // server can block for good.
-  NativeWindow* live(int id) { return display_.lost() ? nullptr : find(id); }
+  NativeWindow* live(int id) { return x_.lost() ? nullptr : find(id); }
 
   NativeWindow* find_sdl(Uint32 sdl_id) {
     SDL_Window* handle = SDL_GetWindowFromID(sdl_id);
@@ -393,7 +429,7 @@ class SdlBackend final : public Backend {
   }
 
   void apply_cursor(CursorShape shape) {
-    if (display_.lost()) return;
+    if (x_.lost()) return;
     shown_shape_ = shape;
     SDL_Cursor* cursor = cursor_for(shape);
     if (cursor == shown_) return;
@@ -475,7 +511,7 @@ class SdlBackend final : public Backend {
 
   // Declaration order is teardown order reversed: the session (SDL_Quit) goes last but the
   // watch, which Xlib may still call while SDL closes the display.
-  sdl::DisplayWatch display_;
+  sdl::XConnection x_;
   SdlSession session_;
   Uint32 wake_type_ = 0;
   std::array<CursorPtr, 6> system_cursors_;

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,16 +12,9 @@
 namespace rt::sdl {
 namespace {
 
-// Xlib's handler for a broken connection is one for the whole process.
-DisplayWatch* watching = nullptr;
-
-void exit_handler(Display* display, void* watch) { DisplayWatch::on_exit(display, watch); }
-
-// Xlib calls this first for any broken connection, then the connection's exit handler, whose
-// default exits. SDL holds a second connection of its own (to wake its wait), which may be
-// the first to notice: every one gets our exit handler. The run time says what happened.
-int on_io_error(Display* display) {
-  if (watching) XSetIOErrorExitHandler(display, exit_handler, watching);
+// Xlib calls this first for a broken connection, then the connection's exit handler. The
+// default prints Xlib's own message; the run time says what happened instead.
+int quiet_io_error(Display*) {
   return 0;
 }
 
@@ -31,33 +25,37 @@ bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
 
 }  // namespace
 
-void DisplayWatch::on_exit(void* /*display*/, void* self) {
+void XConnection::on_exit(_XDisplay* /*display*/, void* self) {
   // Returning from here (libX11 >= 1.7) leaves the Display marked broken: every later Xlib
-  // call on it returns at once, and SDL's event wait comes back to us with the wake event.
+  // call on it returns at once, so SDL's event pump comes back to us with the wake event.
   // Only the calls that loop waiting for one X event would never return: see NoReturn.
-  auto* watch = static_cast<DisplayWatch*>(self);
-  if (watch->no_return_ > 0) {
+  auto* x = static_cast<XConnection*>(self);
+  if (x->no_return_ > 0) {
     std::fputs("hueroq: the connection to the display was lost\n", stderr);
     _exit(1);
   }
-  if (watch->lost_.exchange(true)) return;
+  if (x->lost_.exchange(true)) return;
   SDL_Event wake{};
-  wake.type = watch->wake_type_;
+  wake.type = x->wake_type_;
   SDL_PushEvent(&wake);
 }
 
-void DisplayWatch::attach(SDL_Window* window, std::uint32_t wake_type) {
+void XConnection::attach(SDL_Window* window, std::uint32_t wake_type) {
   SDL_SysWMinfo info;
-  if (attached_ || !x11_info(window, info)) return;
-  attached_ = true;
+  if (display_ || !x11_info(window, info)) return;
+  display_ = info.info.x11.display;
   wake_type_ = wake_type;
-  watching = this;
-  XSetIOErrorHandler(on_io_error);
-  XSetIOErrorExitHandler(info.info.x11.display, exit_handler, this);
+  XSetIOErrorHandler(quiet_io_error);
+  XSetIOErrorExitHandler(display_, on_exit, this);
 }
 
-DisplayWatch::~DisplayWatch() {
-  if (watching == this) watching = nullptr;
+void XConnection::wait_input(int timeout_ms, const sigset_t& wait_mask) {
+  // Flushes too. Events may already have been read off the socket (by xcb, while Xlib waited
+  // for a reply), where polling the socket would not see them.
+  if (XPending(display_) > 0) return;
+  pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+  ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
 }
 
 bool window_manager_running(SDL_Window* window) {

@@ -1,50 +1,61 @@
 #pragma once
-// Watching SDL's X connection. Xlib's default reaction to a lost display is exit() from inside
-// whatever call noticed it; where SDL can go on from there we turn it into an event instead.
-// Kept apart from the back end so Xlib's macros stay out of it.
+// SDL's X connection, where the back end needs more than SDL offers: surviving its loss, and
+// waiting for input without SDL's own wait. Kept apart from the back end so Xlib's macros
+// stay out of it.
+#include <signal.h>
+
 #include <atomic>
 #include <cstdint>
 
 struct SDL_Window;
+struct _XDisplay;
 
 namespace rt::sdl {
 
-class DisplayWatch {
+// Xlib's default reaction to a lost display is exit() from inside whatever call noticed it.
+// Where SDL can go on from there, we turn it into an event instead.
+class XConnection {
  public:
-  DisplayWatch() = default;
-  ~DisplayWatch();
-  DisplayWatch(const DisplayWatch&) = delete;
-  DisplayWatch& operator=(const DisplayWatch&) = delete;
+  XConnection() = default;
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
 
-  // Watches the X connection through which `window` was made: once it breaks, an SDL event
-  // of type `wake_type` is pushed (so a blocked SDL_WaitEvent returns) and lost() turns true. Does
-  // nothing when SDL does not drive X11, or when already watching. Must outlive SDL's video
-  // subsystem.
+  // Takes the X connection through which `window` was made: once it breaks, an SDL event of
+  // type `wake_type` is pushed and lost() turns true. Does nothing when SDL does not drive
+  // X11, or when already attached. Must outlive SDL's video subsystem.
   void attach(SDL_Window* window, std::uint32_t wake_type);
 
+  bool attached() const { return display_ != nullptr; }
   bool lost() const { return lost_.load(std::memory_order_relaxed); }
+
+  // Flushes what SDL has queued for the server, then blocks until the server sends something
+  // (or the connection breaks), `timeout_ms` passes (-1: no limit) or a signal arrives, with
+  // the signal mask `wait_mask` (as ppoll). Needs attached().
+  //
+  // Not SDL_WaitEvent: while SDL waits it keeps a second connection for waking itself, which
+  // a lost display makes exit() the process as soon as anything (our wake event) is queued.
+  void wait_input(int timeout_ms, const sigset_t& wait_mask);
 
   // While one lives, losing the display ends the process at once (one line to stderr, status
   // 1): the SDL calls it covers wait for a particular X event in a loop that a broken
   // connection never leaves.
   class NoReturn {
    public:
-    explicit NoReturn(DisplayWatch& watch) : watch_(watch) { ++watch_.no_return_; }
-    ~NoReturn() { --watch_.no_return_; }
+    explicit NoReturn(XConnection& x) : x_(x) { ++x_.no_return_; }
+    ~NoReturn() { --x_.no_return_; }
     NoReturn(const NoReturn&) = delete;
     NoReturn& operator=(const NoReturn&) = delete;
 
    private:
-    DisplayWatch& watch_;
+    XConnection& x_;
   };
 
-  // Xlib's exit handler for a broken connection (its Display passed as void*).
-  static void on_exit(void* display, void* self);
+  // Xlib's exit handler for the broken connection.
+  static void on_exit(_XDisplay* display, void* self);
 
  private:
-
+  _XDisplay* display_ = nullptr;  // SDL's; SDL closes it
   int no_return_ = 0;
-  bool attached_ = false;
   std::uint32_t wake_type_ = 0;
   std::atomic<bool> lost_{false};
 };
