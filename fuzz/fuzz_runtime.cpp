@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@ struct Script {
 Script script;
 
 constexpr int deepest_boxes = 3;
+constexpr int most_controls = 48;
 
 void act(rt::ControlRef self) {
   const std::uint8_t b = script.next();
@@ -39,8 +39,9 @@ void act(rt::ControlRef self) {
       rt::destroy_control(self);
       return;
     case 1: {
+      // Bounded: a timer that copies itself at every tick doubles the timers at every period.
       rt::ControlRef copy;
-      rt::copy_control(self, copy);
+      if (rt::inspect::control_count(self.window) < most_controls) rt::copy_control(self, copy);
       return;
     }
     case 2:
@@ -66,10 +67,12 @@ void act(rt::ControlRef self) {
   }
 }
 
-void on_event() { act(rt::event_control()); }
+void on_event() {
+  act(rt::event_control());
+}
 
-constexpr rt::TextStyle text_style{"宋体", 14, {0, 0, 0, 254}, true, {255, 255, 255, 235},
-                                   rt::Align::centre, true};
+constexpr rt::TextStyle text_style{
+    "宋体", 14, {0, 0, 0, 254}, true, {255, 255, 255, 235}, rt::Align::centre, true};
 
 std::array<rt::ControlDef, 9> make_controls() {
   auto def = [](std::string_view name, rt::Kind kind, rt::Rect rect, bool visible) {
@@ -86,7 +89,7 @@ std::array<rt::ControlDef, 9> make_controls() {
   rt::ControlDef slow = def("slow", rt::Kind::timer, {}, false);
   slow.period = 0;
   rt::ControlDef box = def("box", rt::Kind::picture_box, {-20, 40, 80, 88}, true);
-  box.picture = assets::runner();
+  box.picture = assets::heart_broken();
   rt::ControlDef label = def("label", rt::Kind::label_ex, {20, 60, 200, 40}, true);
   label.caption = "标签";
   label.text = text_style;
@@ -99,7 +102,7 @@ std::array<rt::ControlDef, 9> make_controls() {
   rt::ControlDef frame = def("frame", rt::Kind::frame_ex, {}, true);
   frame.caption = "fuzz";
   frame.text = text_style;
-  frame.picture = assets::background();
+  frame.picture = assets::panel_grey();  // small: each new window size scales it again
   frame.icon = assets::window_icon();
   frame.handler = nullptr;
   rt::ControlDef board = def("board", rt::Kind::drawing_board, {60, 150, 48, 38}, false);
@@ -107,7 +110,9 @@ std::array<rt::ControlDef, 9> make_controls() {
   return {fast, box, label, slow, picture, plain, frame, board, shown_board};
 }
 
-void on_created() { act(rt::event_control()); }
+void on_created() {
+  act(rt::event_control());
+}
 
 const rt::WindowDef& fuzz_window() {
   static const std::array<rt::ControlDef, 9> controls = make_controls();
@@ -124,15 +129,22 @@ int fuzz_program() {
   return 0;
 }
 
-std::unique_ptr<rt::HeadlessRun> run;
+// Never destroyed: at exit the program thread waits, idle, while the statics it used go; joining
+// it then would run its shut-down over them.
+rt::HeadlessRun* run = nullptr;
 
-void stop_run() { run.reset(); }
+// The headless back end keeps every window it was asked to open, with its last frame, until the
+// run ends; a fresh run now and then keeps that from filling the memory.
+constexpr int inputs_per_run = 256;
+int inputs_in_run = 0;
 
 rt::HeadlessRun& program() {
-  if (!run || run->finished()) {
-    run.reset();
-    run = std::make_unique<rt::HeadlessRun>(fuzz_program);
+  if (!run || run->finished() || inputs_in_run == inputs_per_run) {
+    delete run;
+    run = new rt::HeadlessRun(fuzz_program);
+    inputs_in_run = 0;
   }
+  ++inputs_in_run;
   return *run;
 }
 
@@ -192,20 +204,22 @@ class Session {
       }
       case 7: {
         const rt::ControlRef timer = pick_ref();
-        const int period = in_.ConsumeBool() ? in_.ConsumeIntegralInRange<int>(-5, 100) : pick_int();
+        const int period =
+            in_.ConsumeBool() ? in_.ConsumeIntegralInRange<int>(-5, 100) : pick_int();
         write(timer, rt::prop::timer_period, rt::Value{period});
         return;
       }
       case 8:
+        // Every tick is a loop turn: a 1 ms timer over a long time is merely slow.
         run_.advance(in_.ConsumeBool() ? in_.ConsumeIntegralInRange<int>(0, 100)
-                                       : in_.ConsumeIntegralInRange<std::int64_t>(0, 1'000'000));
+                                       : in_.ConsumeIntegralInRange<int>(0, 20'000));
         return;
       case 9:
         mouse();
         return;
       case 10: {
-        const rt::Key key = in_.PickValueInArray(
-            {rt::Key::escape, rt::Key::enter, rt::Key::space, rt::Key::other});
+        const rt::Key key =
+            in_.PickValueInArray({rt::Key::escape, rt::Key::enter, rt::Key::space, rt::Key::other});
         run_.key(key, pick_target());
         return;
       }
@@ -213,10 +227,11 @@ class Session {
         run_.request_close(pick_target());
         return;
       case 12:
-        // The run time keeps an image of the window's size: sizes stay within what a screen
-        // offers, negative and zero ones included.
-        run_.resize(in_.ConsumeIntegralInRange<int>(-10, 3000),
-                    in_.ConsumeIntegralInRange<int>(-10, 3000), target_window());
+        // The run time keeps an image of the window's size, and the back end a copy: sizes stay
+        // small enough to keep the fuzzer fast (the soak goes to 2000 x 1500, the extremes test
+        // to 8000 x 8000), negative and zero ones included.
+        run_.resize(in_.ConsumeIntegralInRange<int>(-10, 1000),
+                    in_.ConsumeIntegralInRange<int>(-10, 1000), target_window());
         return;
       case 13: {
         const std::string text = in_.ConsumeRandomLengthString(200);
@@ -414,8 +429,6 @@ class Session {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   program();
-  // Before the run time's own statics go at exit: the program thread still uses them.
-  std::atexit(stop_run);
   return 0;
 }
 

@@ -8,6 +8,7 @@ seconds=${1:?usage: fuzz/run.sh <seconds>}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 targets=(fuzz_png fuzz_jpeg fuzz_cursor)
+targets+=(fuzz_runtime)  # the run time under sequences of operations, on the headless back end
 
 [ -f build/fuzz/build.ninja ] || cmake --preset fuzz
 cmake --build build/fuzz --target "${targets[@]}" -j4

@@ -132,7 +132,7 @@ void set_visible(Window& w, Control& c, bool visible) {
   c.visible = true;  // so that invalidate_control covers it either way
   invalidate_control(w, c);
   c.visible = visible;
-  update_cursor(w);
+  w.cursor_stale = true;
 }
 
 void set_pointer(Window& w, const Value& value, ControlRef ref) {
@@ -140,7 +140,7 @@ void set_pointer(Window& w, const Value& value, ControlRef ref) {
     if (w.pointer.empty()) return;
     w.pointer = {};
     w.game_cursor = false;
-    update_cursor(w);
+    w.cursor_stale = true;
     return;
   }
   const Bytes* bytes = std::get_if<Bytes>(&value);
@@ -163,7 +163,7 @@ void set_pointer(Window& w, const Value& value, ControlRef ref) {
   w.game_cursor = true;
   // The back end's game cursor is new: show it again where it shows.
   if (w.cursor == CursorShape::game) state().backend->set_cursor(w.id, CursorShape::game);
-  update_cursor(w);
+  w.cursor_stale = true;
 }
 
 void write_window(Window& w, int property, const Value& value, ControlRef ref) {
@@ -381,7 +381,7 @@ void destroy_control(ControlRef control) {
   detail::invalidate_control(*w, *c);
   if (std::vector<int>* list = detail::layer_list(*w, c->kind)) std::erase(*list, c->id);
   w->controls.erase(c->id);
-  detail::update_cursor(*w);
+  w->cursor_stale = true;
 }
 
 int client_width(ControlRef window) {
@@ -411,7 +411,7 @@ void move_control(ControlRef control, int left, int top, int width, int height) 
   detail::invalidate_control(*w, *c);
   c->rect = r;
   detail::invalidate_control(*w, *c);
-  detail::update_cursor(*w);
+  w->cursor_stale = true;
 }
 
 namespace inspect {

@@ -184,6 +184,8 @@ int load_window(const WindowDef& def, ControlRef /*parent*/, bool modal) {
   if (!s.started || s.quitting) return 0;
   const int id = s.next_window_id++;
   const Size size = detail::window_size(def.rect.width, def.rect.height);
+  // Decoding and scaling run on worker threads while the window is opened and created.
+  detail::prepare_first_paint(def, size);
   const WindowSpec spec{std::string(detail::window_title(def)), detail::centred_on_screen(size),
                         true, false};
   if (!s.backend->open_window(id, spec)) {
@@ -205,8 +207,13 @@ int load_window(const WindowDef& def, ControlRef /*parent*/, bool modal) {
   // The creation handler may have closed the window, or a quit may have come in a box it opened.
   Window* w = detail::find_window(id);
   if (!w) return id;
-  detail::paint_window(*w);
+  // Painted before it is shown, so the first thing seen is the whole window; presented once
+  // shown, as a hidden window keeps nothing. The captions the creation handler set are laid out
+  // on the fonts' thread meanwhile.
+  detail::prepare_labels(*w);
+  detail::render_dirty(*w);
   s.backend->show_window(id);
+  if (Window* shown = detail::find_window(id)) shown->present_all = true;
   if (modal) detail::run_loop([id] { return detail::find_window(id) == nullptr; });
   return id;
 }
@@ -237,10 +244,11 @@ int message_box(std::string_view text, int /*buttons*/, std::string_view title,
     w.box_text = std::string(text);
     detail::make_surface(w);
     detail::invalidate_all(w);
-    detail::paint_window(w);
+    detail::render_dirty(w);
   }
   s.boxes.push_back(id);
   s.backend->show_window(id);
+  if (Window* shown = detail::find_window(id)) shown->present_all = true;
   detail::run_loop([id] { return detail::find_window(id) == nullptr; });
   detail::close_window(id);
   std::erase(s.boxes, id);

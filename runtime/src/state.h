@@ -72,12 +72,21 @@ struct Window {
   SurfacePtr surface;
   RegionPtr dirty;
   bool present_all = false;
+  // What the kit draws under the child windows (the frame and the kit's controls), kept apart
+  // once a child window has changed on its own, so that what a moving child window uncovers is
+  // copied back rather than drawn again. Made then; its dirty part always lies within `dirty`.
+  SurfacePtr backdrop;
+  RegionPtr backdrop_dirty;
+  bool children_changed = false;
 
   std::string tag;
   Bytes pointer{};  // the window's pointer file; empty: none
   bool game_cursor = false;
   CursorShape cursor = CursorShape::arrow;
   std::optional<int> mouse_x, mouse_y;  // last known pointer place over the window
+  // Controls changed under the pointer: its shape is looked up again once, before the loop
+  // waits, not after each of a level start's hundreds of changes.
+  bool cursor_stale = false;
 
   // The frame's caption buttons: the one under the pointer and the one held down.
   std::optional<kit::CaptionButton> hot_button;
@@ -130,7 +139,15 @@ void invalidate(Window& w, const Rect& r);
 void invalidate_all(Window& w);
 void invalidate_control(Window& w, const Control& c);
 void paint_dirty_windows();
+// Repaints what is dirty into the window's image, without presenting it; false when nothing
+// was dirty.
+bool render_dirty(Window& w);
+// Repaints what is dirty and presents it (everything, after an expose).
 void paint_window(Window& w);
+// Starts making, on worker threads, the pictures and text a window of `def` shows when it opens.
+void prepare_first_paint(const WindowDef& def, Size size);
+// Starts laying out, on the fonts' thread, the captions the window's shown labels have now.
+void prepare_labels(const Window& w);
 
 // Timers (timers.cpp).
 void set_period(Control& timer, int period);

@@ -5,12 +5,10 @@
 game_pid=
 game_wid=
 
-# start_game PROGRAM [VAR=VALUE...]: starts PROGRAM with the variables added, output to
+# start_game COMMAND [ARGS...]: starts the game (or a tool that runs it), output to
 # $work/stdout and $work/stderr.
 start_game() {
-  local program=$1
-  shift
-  env "$@" "$program" >"$work/stdout" 2>"$work/stderr" &
+  "$@" >"$work/stdout" 2>"$work/stderr" &
   game_pid=$!
 }
 
@@ -27,8 +25,20 @@ poll() {
 
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
-# The id of the shown window whose name matches $1 (a regular expression), if there is one.
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# The id of the game's shown window whose title matches $1 (an extended regular expression), if
+# there is one. The title is read from _NET_WM_NAME: WM_NAME holds it as Latin-1, which xdotool's
+# own name search cannot match against Chinese.
+find_window() {
+  local w title
+  for w in $(xdotool search --onlyvisible --class hueroq 2>/dev/null); do
+    title=$(xprop -id "$w" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
+    if printf '%s\n' "$title" | grep -Eq -- "$1"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 0
+}
 
 found_main_window() {
   game_wid=$(find_window '^Hueroq')
@@ -70,13 +80,14 @@ miss_title='^你答错了$'
 out_title='^你妈喊你吃饭。$'
 
 # play_to_miss TRIES: presses square 1 of each new grid until a miss opens its box (a right
-# answer just starts the next level). Fails when no box came.
+# answer just starts the next level). Fails when no box came. BOX_WAIT (tenths of a second,
+# default 20) is how long a press may take to show its box; SETTLE how long a level start takes.
 play_to_miss() {
   for _ in $(seq "$1"); do
-    sleep 0.5  # the runner crosses the grid for a third of a second after a level start
+    sleep "${SETTLE:-0.5}"  # the runner crosses the grid for a third of a second after a level start
     # shellcheck disable=SC2086
     click $first_square
-    if poll 20 box_shown "$miss_title|$out_title"; then
+    if poll "${BOX_WAIT:-20}" box_shown "$miss_title|$out_title"; then
       return 0
     fi
   done

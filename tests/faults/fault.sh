@@ -43,7 +43,7 @@ CONF
   cjk=$(FONTCONFIG_FILE="$work/fonts.conf" fc-list :lang=zh-cn family 2>/dev/null)
   [ -z "$cjk" ] || fail "the minimal font set-up still offers CJK faces: $cjk"
 
-  start_game "$program" FONTCONFIG_FILE="$work/fonts.conf"
+  start_game env FONTCONFIG_FILE="$work/fonts.conf" "$program"
   wait_main_window 150 || fail "no window within 15 s"
   # shellcheck disable=SC2086
   click $yellow_button
@@ -105,3 +105,7 @@ case $fault in
     ;;
 esac
 echo "$fault: ok (status ${exit_status:-?})"
+if [ -s "$work/stderr" ]; then
+  echo "--- the game's stderr:"
+  head -n 10 "$work/stderr"
+fi

@@ -1,4 +1,5 @@
 #include "assets/pictures.h"
+#include "decode/decode.h"
 #include "support.h"
 
 namespace {
@@ -147,26 +148,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameTest, ::testing::Values(Size{635, 650}, Siz
 
 class FrameBackgroundTest : public kit_test::KitTest {};
 
-// The 1920 x 1200 JPEG is decoded at the smallest DCT scale covering the window, and again,
-// larger, only when the window outgrows it.
+// The 1920 x 1200 JPEG is decoded at the smallest DCT scale covering the window's inside, and
+// again, larger, for a larger window.
 TEST_F(FrameBackgroundTest, DecodesTheJpegNoLargerThanTheWindowNeeds) {
-  rt::kit::FrameLook l;
-  l.background = assets::background();
-  l.size = {635, 650};
-  Canvas small(635, 650);
-  rt::kit::paint_frame(small.cr.get(), l);
-  cairo_surface_t* decoded = rt::kit::detail::picture(l.background);
-  ASSERT_NE(decoded, nullptr);
-  EXPECT_EQ(cairo_image_surface_get_width(decoded), 1200);  // 5/8: the first to cover 648 rows
-  EXPECT_EQ(cairo_image_surface_get_height(decoded), 750);
+  struct SizeSpy final : rt::decode::RowSink {
+    Size size;
+    void begin(int width, int height, bool) override { size = {width, height}; }
+    void row(const std::uint32_t*) override {}
+  };
+  struct Case {
+    Size window;
+    Size decoded;
+  };
+  for (const Case c : {Case{{635, 650}, {1200, 750}},  // 5/8: the first to cover 648 rows
+                       Case{{1400, 1000}, {1680, 1050}}}) {
+    SizeSpy spy;
+    EXPECT_EQ(
+        rt::decode::decode_rows(assets::background(), c.window.width - 2, c.window.height - 2, spy),
+        "");
+    EXPECT_EQ(spy.size, c.decoded);
 
-  l.size = {1400, 1000};
-  Canvas large(1400, 1000);
-  rt::kit::paint_frame(large.cr.get(), l);
-  decoded = rt::kit::detail::picture(l.background);
-  EXPECT_GE(cairo_image_surface_get_width(decoded), 1398);
-  EXPECT_GE(cairo_image_surface_get_height(decoded), 998);
-  EXPECT_EQ(large.at(700, 500).a, 255);
+    rt::kit::FrameLook l;
+    l.background = assets::background();
+    l.size = c.window;
+    Canvas canvas(c.window.width, c.window.height);
+    rt::kit::paint_frame(canvas.cr.get(), l);
+    EXPECT_EQ(canvas.at(c.window.width / 2, c.window.height / 2).a, 255);
+    EXPECT_EQ(canvas.at(2, c.window.height - 3).a, 255);
+  }
 }
 
 TEST_F(FrameBackgroundTest, UndecodableBackgroundLeavesTheOutlinesAndButtons) {

@@ -5,6 +5,7 @@
 namespace {
 
 using kit_test::Canvas;
+using kit_test::count;
 using kit_test::count_in;
 using kit_test::count_outside;
 using kit_test::drawn;
@@ -149,6 +150,49 @@ TEST_F(PictureTest, DrawingBoardWithoutColourAndEmptyBoards) {
     rt::kit::paint_drawing_board(canvas.cr.get(), empty, 0x00ff00);
   }
   EXPECT_EQ(count_outside(canvas.surface.get(), {0, 0, 20, 20}, drawn), 0);
+}
+
+// The child windows' opaque copies give the pixels their painting gives, inside the clip only,
+// for a place partly off the target and a clip partly away from the place.
+TEST_F(PictureTest, OpaqueCopiesMatchPaintingInsideTheClip) {
+  const rt::Colour green = 0 | 200 << 8 | 0 << 16;
+  const Rect clip_rects[] = {{0, 0, 30, 70}, {40, 50, 30, 20}, {60, 0, 10, 10}};
+  const std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)> clip(
+      cairo_region_create(), &cairo_region_destroy);
+  for (const Rect& r : clip_rects) {
+    const cairo_rectangle_int_t cr{r.left, r.top, r.width, r.height};
+    cairo_region_union_rectangle(clip.get(), &cr);
+  }
+  const auto inside_clip = [&](int x, int y) {
+    return cairo_region_contains_point(clip.get(), x, y) != 0;
+  };
+  for (const Rect rect : {Rect{-10, 20, 48, 38}, Rect{20, -5, 80, 88}}) {
+    for (const bool board : {true, false}) {
+      SCOPED_TRACE(board ? "board" : "picture box");
+      Canvas painted(70, 70), copied(70, 70);
+      if (board) {
+        rt::kit::paint_drawing_board(painted.cr.get(), rect, green);
+        rt::kit::copy_drawing_board(copied.surface.get(), clip.get(), rect, green);
+      } else {
+        rt::kit::paint_picture_box(painted.cr.get(), rect, assets::runner());
+        rt::kit::copy_picture_box(copied.surface.get(), clip.get(), rect, assets::runner());
+      }
+      cairo_surface_mark_dirty(copied.surface.get());
+      int differ = 0, outside = 0;
+      for (int y = 0; y < 70; ++y) {
+        for (int x = 0; x < 70; ++x) {
+          if (inside_clip(x, y)) {
+            differ += copied.at(x, y) == painted.at(x, y) ? 0 : 1;
+          } else {
+            outside += drawn(copied.at(x, y)) ? 1 : 0;
+          }
+        }
+      }
+      EXPECT_EQ(differ, 0);
+      EXPECT_EQ(outside, 0);
+      EXPECT_GT(count(copied.surface.get(), drawn), 300);
+    }
+  }
 }
 
 TEST_F(PictureTest, UndecodablePicturesDrawNothingButTheirGround) {

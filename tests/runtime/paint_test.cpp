@@ -108,6 +108,40 @@ TEST_F(Painting, EachChangePresentsOnlyWhatItTouches) {
   }
 }
 
+// However the image was made up piece by piece (child windows moving over the kit's controls
+// and away, kit controls changing under them), it equals the window painted afresh, which a
+// resize to the same size makes, in a second run brought to the same state.
+TEST_F(Painting, PieceByPieceEqualsPaintedAfresh) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"front over the label", [] { rt::move_control(named("front"), 15, 5, -1, -1); }},
+      {"back over the panel", [] { rt::move_control(named("back"), 140, 45, -1, -1); }},
+      {"caption under front", [] { rt::write_property(named("label"), 8, std::string("bb")); }},
+      {"front away", [] { rt::move_control(named("front"), 60, 50, -1, -1); }},
+      {"panel moved under back", [] { rt::move_control(named("panel"), 120, 40, -1, -1); }},
+      {"back hidden", [] { rt::write_property(named("back"), rt::prop::visible, 0); }},
+      {"ghost shown over the label",
+       [] {
+         rt::write_property(named("ghost"), rt::prop::visible, 1);
+         rt::move_control(named("ghost"), 5, 5, 40, 20);
+       }},
+      {"front partly outside", [] { rt::move_control(named("front"), 180, -10, -1, -1); }},
+  };
+  std::vector<rt::Image> pieced;
+  for (const auto& step : steps) {
+    run->run_on_ui(step.change);
+    pieced.push_back(run->frame());
+  }
+  for (std::size_t i = 0; i < pieced.size(); ++i) {
+    SetUp();
+    for (std::size_t k = 0; k <= i; ++k) run->run_on_ui(steps[k].change);
+    run->resize(200, 100);
+    EXPECT_EQ(run->frame().pixels, pieced[i].pixels) << steps[i].what;
+  }
+}
+
 TEST_F(Painting, ExposePresentsTheWholeImageAgain) {
   const int before = run->presents();
   run->expose();

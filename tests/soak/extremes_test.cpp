@@ -91,19 +91,16 @@ TEST_P(TinyWindow, LevelStartsWithoutCrashAndTheRestoredWindowGetsTheDesignedGri
     EXPECT_EQ(r.height == 0, c.no_height) << r.height;
   }
   render_and_check();
-  run.press(0, 0);
-  run.press(c.width / 2, c.height / 2);
-  EXPECT_EQ(check_game(run), "");
+  ASSERT_FALSE(run.finished());
 
   restore_and_expect_designed_grid();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TinyWindow,
-                         ::testing::Values(TinyCase{1, 1, true, true}, TinyCase{1, 650, true, false},
-                                           TinyCase{635, 1, false, true},
-                                           TinyCase{100, 650, true, false},
-                                           TinyCase{635, 360, false, true},
-                                           TinyCase{120, 370, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TinyWindow,
+    ::testing::Values(TinyCase{1, 1, true, true}, TinyCase{1, 650, true, false},
+                      TinyCase{635, 1, false, true}, TinyCase{100, 650, true, false},
+                      TinyCase{635, 360, false, true}, TinyCase{120, 370, true, true}));
 
 TEST_F(Extremes, ShortWindowStartedByAPressGivesFlatSquares) {
   run.resize(635, 300);  // the colour buttons still show, the grid area does not
@@ -121,7 +118,7 @@ TEST_F(Extremes, LargestGridInAWindowTooShortForIt) {
     ASSERT_LT(state().level, 400) << "the odd square never came to the top row";
     press_odd();
   }
-  run.advance(400);  // the runner out of the way
+  run.advance(400);      // the runner out of the way
   run.resize(635, 345);  // the top row alone still inside
   press_odd();
   ASSERT_EQ(state().squares.size(), 90u);

@@ -23,8 +23,7 @@ constexpr int most_squares = 90;
 constexpr std::string_view square_template = "画板1";
 constexpr std::array<std::string_view, 4> colour_buttons{"图片框EX颜色1", "图片框EX颜色2",
                                                          "图片框EX颜色3", "图片框EX颜色4"};
-constexpr std::array<std::string_view, 3> hearts{"图片框EX红心1", "图片框EX红心2",
-                                                 "图片框EX红心3"};
+constexpr std::array<std::string_view, 3> hearts{"图片框EX红心1", "图片框EX红心2", "图片框EX红心3"};
 constexpr rt::Rect runner_rest{-85, 408, 80, 88};
 constexpr rt::Rect runner_defined{-109, 408, 80, 88};
 
@@ -103,7 +102,9 @@ void check_hearts(Checker& check, const Window& w, int misses) {
     const std::uint8_t* shows = picture_data(w.ref(hearts[k - 1]));
     const bool should_break = k < 3 && misses >= k;
     check.expect(shows == (should_break ? broken : full), "heart ", k, " shows the ",
-                 shows == broken ? "broken" : shows == full ? "full" : "wrong",
+                 shows == broken ? "broken"
+                 : shows == full ? "full"
+                                 : "wrong",
                  " picture with miss_count ", misses);
   }
 }
@@ -115,12 +116,11 @@ void check_grid(Checker& check, const Window& w, const ui::GameState& s) {
   if (!check.expect(n >= 6 && n <= most_squares, "cell_count ", n, " outside 6..90")) return;
   check.expect(static_cast<int>(w.squares.size()) == n, w.squares.size(),
                " squares exist with cell_count ", n);
-  check.expect(static_cast<int>(s.squares.size()) == n, "the square list holds ",
-               s.squares.size(), " with cell_count ", n);
+  check.expect(static_cast<int>(s.squares.size()) == n, "the square list holds ", s.squares.size(),
+               " with cell_count ", n);
   check.expect(static_cast<int>(s.shuffled_colours.size()) == n, "shuffled_colours holds ",
                s.shuffled_colours.size(), " with cell_count ", n);
-  check.expect(s.odd_index >= 1 && s.odd_index <= n, "odd_index ", s.odd_index, " outside 1..",
-               n);
+  check.expect(s.odd_index >= 1 && s.odd_index <= n, "odd_index ", s.odd_index, " outside 1..", n);
   if (!check.ok()) return;
   if (s.odd_colour != s.main_colour) {
     check.expect(s.shuffled_colours[s.odd_index - 1] == s.odd_colour,
@@ -193,8 +193,8 @@ void check_boxes(Checker& check, const ui::GameState& s, Screen screen) {
   } else {
     check.expect(s.miss_count >= 1 && box.title == assets::text::miss_title &&
                      box.text == assets::text::miss_message,
-                 "with miss_count ", s.miss_count, " the box reads '", box.title, "' / '",
-                 box.text, "'");
+                 "with miss_count ", s.miss_count, " the box reads '", box.title, "' / '", box.text,
+                 "'");
   }
 }
 
@@ -207,9 +207,8 @@ int labelled_level(const std::string& caption) {
     return -1;
   }
   const std::string_view digits = c.substr(prefix.size(), c.size() - prefix.size() - suffix.size());
-  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char ch) {
-        return ch >= '0' && ch <= '9';
-      })) {
+  if (digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
     return -1;
   }
   return std::stoi(std::string(digits));
@@ -234,9 +233,9 @@ void check_texts(Checker& check, const Window& w, const ui::GameState& s, Screen
       const std::string score = std::string(assets::text::score_prefix) +
                                 std::to_string(shown_level) +
                                 std::string(assets::text::score_suffix);
-      const bool taunted =
-          std::any_of(assets::text::taunts.begin(), assets::text::taunts.end(),
-                      [&](std::string_view taunt) { return result_text == score + std::string(taunt); });
+      const bool taunted = std::any_of(
+          assets::text::taunts.begin(), assets::text::taunts.end(),
+          [&](std::string_view taunt) { return result_text == score + std::string(taunt); });
       check.expect(taunted, "the score '", result_text, "' does not match the level label '",
                    level_text, "'");
       check.expect(s.level == 1, "level ", s.level, " on the result screen");

@@ -46,9 +46,13 @@ Player::Player(std::uint64_t seed, bool trace) : trace_(trace), rng_(seed) {}
 
 Player::~Player() = default;
 
-int Player::random(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+int Player::random(int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng_);
+}
 
-bool Player::chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+bool Player::chance(double p) {
+  return std::bernoulli_distribution(p)(rng_);
+}
 
 void Player::note(std::string what) {
   std::ostringstream line;
@@ -263,6 +267,13 @@ void Player::step() {
     step_in_box();
     return;
   }
+  // Odd sizes do not last: in a tiny window nearly every press closes it.
+  if (const rt::Rect w = run_->window_rect(); (w.width != 635 || w.height != 650) && chance(0.04)) {
+    note("resize back to 635x650");
+    run_->resize(635, 650);
+    ++tally_.resizes;
+    return;
+  }
   const ui::GameState& s = ui::game_state();
   const bool playing = s.board_cleared == 0;
   const bool result = !playing && s.miss_count == 3;
@@ -280,11 +291,11 @@ void Player::step() {
     } else {
       press_anywhere();
     }
-  } else if (r < 780) {
+  } else if (r < 793) {
     let_time_pass();
   } else if (r < 800) {
     resize();
-  } else if (r < 815) {
+  } else if (r < 805) {
     press_caption_or_edge();
   } else if (r < 850) {
     const rt::Rect w = run_->window_rect();
@@ -295,7 +306,9 @@ void Player::step() {
     // A press dragged elsewhere before the button goes up (caption buttons act on release).
     const rt::Rect w = run_->window_rect();
     const int x = w.width - random(1, 130), y = random(0, 35);
-    const int x2 = chance(0.5) ? x : random(0, w.width), y2 = chance(0.5) ? y : random(0, w.height);
+    // Mostly dragged off: a release where it went down may close the window.
+    const bool stays = chance(0.1);
+    const int x2 = stays ? x : random(0, w.width), y2 = stays ? y : random(0, w.height);
     note("drag (" + std::to_string(x) + ", " + std::to_string(y) + ") to (" + std::to_string(x2) +
          ", " + std::to_string(y2) + ")");
     run_->mouse_down(x, y);
@@ -306,6 +319,19 @@ void Player::step() {
   } else {
     press_square(chance(skill_), chance(0.9));
   }
+}
+
+Player::Held Player::held_by_back_end() const {
+  Held held;
+  if (!run_) return held;
+  // Window ids count up from 1 and the back end forgets none of them while the run lasts.
+  for (int id = 1; run_->window_rect(id) != rt::Rect{}; ++id) {
+    if (id == run_->main_window()) continue;
+    const rt::Image frame = run_->frame(id);
+    held.blocks += frame.pixels.empty() ? 1 : 2;  // the map's node, the pixels
+    held.bytes += static_cast<std::int64_t>(frame.pixels.capacity() * sizeof(std::uint32_t));
+  }
+  return held;
 }
 
 bool Player::play(std::int64_t events) {

@@ -16,7 +16,7 @@ namespace soak {
 
 struct Tally {
   std::int64_t events = 0;
-  std::int64_t runs = 0;         // program starts
+  std::int64_t runs = 0;          // program starts
   std::int64_t level_starts = 0;  // new grids
   std::int64_t games_over = 0;
   std::int64_t boxes = 0;  // message boxes answered
@@ -38,6 +38,14 @@ class Player {
   bool play_levels(std::int64_t levels);
 
   const Tally& tally() const { return tally_; }
+
+  // What the headless back end still holds of the windows closed so far (it keeps each one and
+  // its last frame until the run ends): memory of the test, not of the game.
+  struct Held {
+    std::int64_t blocks = 0;
+    std::int64_t bytes = 0;
+  };
+  Held held_by_back_end() const;
   const std::string& failure() const { return failure_; }
 
  private:

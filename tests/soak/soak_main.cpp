@@ -19,13 +19,16 @@
 #include "player.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #define SOAK_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define SOAK_ASAN 1
 #endif
+#endif
+#ifdef SOAK_ASAN
+// The sanitizer's allocator counts every malloc, which mallinfo no longer sees (not every
+// compiler ships the header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // Every block from operator new is counted: the blocks alive tell a leak from a cache.
@@ -46,8 +49,12 @@ void counted_delete(void* p) noexcept {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
+void* operator new(std::size_t size) {
+  return counted_new(size);
+}
+void* operator new[](std::size_t size) {
+  return counted_new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return counted_new(size);
@@ -58,12 +65,24 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return operator new(size, std::nothrow);
 }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
+void operator delete(void* p) noexcept {
+  counted_delete(p);
+}
+void operator delete[](void* p) noexcept {
+  counted_delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  counted_delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  counted_delete(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  counted_delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  counted_delete(p);
+}
 
 namespace {
 
@@ -82,15 +101,17 @@ std::int64_t rss_kib() {
   return 0;
 }
 
-Memory measure() {
+Memory measure(const soak::Player& player) {
+  const soak::Player::Held held = player.held_by_back_end();
   Memory m;
-  m.blocks = live_blocks.load();
+  m.blocks = live_blocks.load() - held.blocks;
 #ifdef SOAK_ASAN
   m.heap_bytes = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
   m.heap_bytes = static_cast<std::int64_t>(mallinfo2().uordblks);
 #endif
-  m.rss_kib = rss_kib();
+  m.heap_bytes -= held.bytes;
+  m.rss_kib = rss_kib() - held.bytes / 1024;
   return m;
 }
 
@@ -111,20 +132,21 @@ int usage() {
   return 2;
 }
 
-// The bounds are loose enough for caches that settle and for allocator slack, and tight enough
-// that anything kept per level (one block, or a few dozen bytes) shows.
+// The bounds leave room for the kit's caches, whose bytes swing by a few MB with what they happen
+// to hold (rendered texts, runner sizes), and for allocator slack; anything kept per level (one
+// block, or a hundred bytes over 100,000 levels) shows.
 int check_memory(std::uint64_t seed, std::int64_t first, std::int64_t second) {
   soak::Player player(seed);
   if (!player.play_levels(first)) {
     std::fprintf(stderr, "soak: %s", player.failure().c_str());
     return 1;
   }
-  const Memory before = measure();
+  const Memory before = measure(player);
   if (!player.play_levels(second)) {
     std::fprintf(stderr, "soak: %s", player.failure().c_str());
     return 1;
   }
-  const Memory after = measure();
+  const Memory after = measure(player);
   const std::int64_t levels = player.tally().level_starts;
   const std::int64_t played = levels - first;
   const std::int64_t block_growth = after.blocks - before.blocks;
@@ -139,7 +161,7 @@ int check_memory(std::uint64_t seed, std::int64_t first, std::int64_t second) {
       static_cast<long long>(after.heap_bytes), static_cast<long long>(after.rss_kib),
       player.tally().highest_level, static_cast<long long>(player.tally().games_over));
   const std::int64_t block_bound = 256 + played / 100;
-  const std::int64_t byte_bound = (2 << 20) + played * 16;
+  const std::int64_t byte_bound = (8 << 20) + played * 16;
   int status = 0;
   if (block_growth > block_bound) {
     std::fprintf(stderr, "soak: %lld more blocks alive after %lld more levels (bound %lld)\n",

@@ -36,14 +36,24 @@ Rgba Image::rgba(int x, int y) const {
   return {un(p >> 16 & 0xFF), un(p >> 8 & 0xFF), un(p & 0xFF), static_cast<std::uint8_t>(a)};
 }
 
-Decoded<Image> decode_picture(Bytes bytes, int min_width, int min_height) {
+namespace decode {
+
+std::string decode_rows(Bytes bytes, int min_width, int min_height, RowSink& sink) {
   static constexpr std::array<std::uint8_t, 3> jpeg_start = {0xFF, 0xD8, 0xFF};
-  if (decode::has_png_signature(bytes)) return decode_png(bytes);
+  if (has_png_signature(bytes)) return decode_png_rows(bytes, sink);
   if (bytes.size() >= jpeg_start.size() &&
       std::equal(jpeg_start.begin(), jpeg_start.end(), bytes.begin())) {
-    return decode_jpeg(bytes, min_width, min_height);
+    return decode_jpeg_rows(bytes, min_width, min_height, sink);
   }
-  return {std::nullopt, "picture: neither a PNG nor a JPEG file"};
+  return "picture: neither a PNG nor a JPEG file";
+}
+
+}  // namespace decode
+
+Decoded<Image> decode_picture(Bytes bytes, int min_width, int min_height) {
+  return decode::decode_whole([&](decode::RowSink& sink) {
+    return decode::decode_rows(bytes, min_width, min_height, sink);
+  });
 }
 
 }  // namespace rt

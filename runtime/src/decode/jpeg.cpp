@@ -1,8 +1,9 @@
 // JPEG through libjpeg. libjpeg reports fatal errors by calling error_exit, which must not
 // return; ours longjmps back into the step that called setjmp. Each such step is a plain function
 // holding no object with a destructor, so the jump skips none. Everything that owns memory lives
-// in decode_jpeg, which never calls setjmp.
+// in decode_jpeg_rows, which never calls setjmp.
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -101,7 +102,9 @@ bool open(jpeg_reader& reader, Bytes bytes, cover want) {
     case JCS_GRAYSCALE:
     case JCS_RGB:
     case JCS_YCbCr:
-      info.out_color_space = JCS_RGB;
+      // Whole words in Cairo's native-endian layout, the fourth byte set opaque by the library.
+      info.out_color_space =
+          std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
       break;
     case JCS_CMYK:
     case JCS_YCCK:
@@ -132,7 +135,7 @@ bool open(jpeg_reader& reader, Bytes bytes, cover want) {
 bool start(jpeg_reader& reader) {
   if (setjmp(reader.jump)) return false;
   jpeg_start_decompress(&reader.info);
-  if (reader.info.output_components != 3) {
+  if (reader.info.output_components != 4) {
     std::snprintf(reader.message, JMSG_LENGTH_MAX, "unexpected %d output components",
                   reader.info.output_components);
     return false;
@@ -140,20 +143,17 @@ bool start(jpeg_reader& reader) {
   return true;
 }
 
-// One scan line at a time into `row` (3 bytes a pixel), converted onto `out`, which has room
-// for every pixel already, so appending never reallocates (or throws) here.
-bool read_rows(jpeg_reader& reader, JSAMPLE* row, std::vector<std::uint32_t>& out) {
+// One scan line at a time, straight into `words`, handed on before the next is read.
+bool read_rows(jpeg_reader& reader, std::uint32_t* words, decode::RowSink& sink) {
   if (setjmp(reader.jump)) return false;
   jpeg_decompress_struct& info = reader.info;
-  JSAMPROW rows[1] = {row};
+  JSAMPROW rows[1] = {reinterpret_cast<JSAMPLE*>(words)};
   while (info.output_scanline < info.output_height) {
     if (jpeg_read_scanlines(&info, rows, 1) != 1) {
       std::snprintf(reader.message, JMSG_LENGTH_MAX, "suspended at line %u", info.output_scanline);
       return false;
     }
-    for (JDIMENSION x = 0; x < info.output_width; ++x) {
-      out.push_back(decode::opaque(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
-    }
+    sink.row(words);
   }
   // Reads on to the end marker, so a file cut after its last line still fails.
   jpeg_finish_decompress(&info);
@@ -162,29 +162,29 @@ bool read_rows(jpeg_reader& reader, JSAMPLE* row, std::vector<std::uint32_t>& ou
 
 }  // namespace
 
-Decoded<Image> decode_jpeg(Bytes bytes, int min_width, int min_height) {
-  if (bytes.empty()) return decode::failure<Image>("JPEG: no data");
+namespace decode {
+
+std::string decode_jpeg_rows(Bytes bytes, int min_width, int min_height, RowSink& sink) {
+  if (bytes.empty()) return "JPEG: no data";
   jpeg_reader reader;
-  const auto failed = [&reader] {
-    return decode::failure<Image>("JPEG: " + std::string(reader.message));
-  };
+  const auto failed = [&reader] { return "JPEG: " + std::string(reader.message); };
   if (!open(reader, bytes, {min_width, min_height})) return failed();
   const auto width = static_cast<std::int64_t>(reader.info.output_width);
   const auto height = static_cast<std::int64_t>(reader.info.output_height);
-  if (auto error = decode::size_error(width, height); !error.empty()) {
-    return decode::failure<Image>("JPEG: " + error);
-  }
+  if (auto error = size_error(width, height); !error.empty()) return "JPEG: " + error;
   if (!start(reader)) return failed();
+  sink.begin(static_cast<int>(width), static_cast<int>(height), false);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+  if (!read_rows(reader, row.data(), sink)) return failed();
+  return {};
+}
 
-  Image out;
-  out.width = static_cast<int>(width);
-  out.height = static_cast<int>(height);
-  out.has_alpha = false;
-  // Reserved, not filled: a file that claims a large size but holds little data costs little.
-  out.pixels.reserve(static_cast<std::size_t>(width * height));
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-  if (!read_rows(reader, row.data(), out.pixels)) return failed();
-  return {std::move(out), {}};
+}  // namespace decode
+
+Decoded<Image> decode_jpeg(Bytes bytes, int min_width, int min_height) {
+  return decode::decode_whole([&](decode::RowSink& sink) {
+    return decode::decode_jpeg_rows(bytes, min_width, min_height, sink);
+  });
 }
 
 }  // namespace rt

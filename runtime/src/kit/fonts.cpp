@@ -52,6 +52,31 @@ bool family_installed(FcConfig* config, std::string_view family) {
   return fonts && fonts->nfont > 0;
 }
 
+// The system's configuration is some fifty files of rules, and reading them is most of
+// fontconfig's set-up. The kit names its families itself and sets anti-aliasing and hinting
+// through Cairo, so it needs only where the fonts are: the places Debian's fonts.conf lists.
+constexpr std::string_view font_places = R"(<dir>/usr/share/fonts</dir>
+<dir>/usr/local/share/fonts</dir>
+<dir prefix="xdg">fonts</dir>
+<dir>~/.fonts</dir>
+<cachedir>/var/cache/fontconfig</cachedir>
+<cachedir prefix="xdg">fontconfig</cachedir>
+<cachedir>~/.fontconfig</cachedir>
+)";
+
+fc_config_ptr places_only_config() {
+  fc_config_ptr config(FcConfigCreate());
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n<fontconfig>\n" + std::string(font_places) + "</fontconfig>\n";
+  if (!config ||
+      !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(xml.c_str()),
+                                      FcTrue) ||
+      !FcConfigBuildFonts(config.get())) {
+    return nullptr;
+  }
+  return config;
+}
+
 struct Fonts {
   fc_config_ptr config;
   FontPlan plan;
@@ -59,12 +84,15 @@ struct Fonts {
   context_ptr context;
 
   Fonts() {
-    // A configuration of our own, built from the system's files, so the aliases live in memory
-    // only. Without it (no fontconfig set-up at all) Pango falls back on the current one.
-    config.reset(FcInitLoadConfigAndFonts());
-    plan = plan_fonts([this](std::string_view family) {
-      return config && family_installed(config.get(), family);
-    });
+    // A configuration of our own, so the aliases live in memory only: where the fonts are and
+    // nothing else, unless that finds no CJK family, then the system's whole configuration.
+    // Without either (no fontconfig set-up at all) Pango falls back on the current one.
+    config = places_only_config();
+    make_plan();
+    if (!config || (plan.song.empty() && plan.hei.empty() && plan.kai.empty())) {
+      config.reset(FcInitLoadConfigAndFonts());
+      make_plan();
+    }
     if (config) {
       const std::string xml =
           "<?xml version=\"1.0\"?>\n<fontconfig>\n" + plan.config_xml + "</fontconfig>\n";
@@ -83,6 +111,12 @@ struct Fonts {
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
     pango_cairo_context_set_font_options(context.get(), options.get());
   }
+
+  void make_plan() {
+    plan = plan_fonts([this](std::string_view family) {
+      return config && family_installed(config.get(), family);
+    });
+  }
 };
 
 std::unique_ptr<Fonts>& fonts_slot() {
@@ -90,7 +124,20 @@ std::unique_ptr<Fonts>& fonts_slot() {
   return fonts;
 }
 
+// Set on the fonts' own thread while it runs.
+thread_local bool on_fonts_thread = false;
+
+// Fontconfig's set-up and the first text laid out in a face cost tens of milliseconds: they are
+// done on a thread of their own while the window opens, followed by whatever text the first
+// paint is known to need. The program thread waits for the thread, and takes the fonts over,
+// the first time it needs them.
+WorkThreads& fonts_thread() {
+  static WorkThreads thread(1);
+  return thread;
+}
+
 Fonts& fonts() {
+  settle_fonts();
   auto& slot = fonts_slot();
   if (!slot) slot = std::make_unique<Fonts>();
   return *slot;
@@ -115,6 +162,24 @@ FontPlan plan_fonts(const std::function<bool(std::string_view family)>& installe
                       : !plan.kai.empty() ? kai_names[0]
                                           : "sans-serif";
   return plan;
+}
+
+void start_fonts() {
+  // The slot first, so that it is destroyed after the thread that fills it is joined.
+  const auto& slot = fonts_slot();
+  if (fonts_thread().running() || slot) return;
+  fonts_thread().run([] {
+    on_fonts_thread = true;
+    fonts_slot() = std::make_unique<Fonts>();
+  });
+}
+
+void warm_fonts(std::function<void()> work) {
+  if (fonts_thread().running()) fonts_thread().run(std::move(work));
+}
+
+void settle_fonts() {
+  if (!on_fonts_thread && fonts_thread().running()) fonts_thread().finish();
 }
 
 PangoContext* text_context() {
@@ -147,7 +212,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace rt::kit {
 
 void init() {
-  (void)detail::text_context();
+  detail::start_fonts();
 }
 
 void shutdown() {

@@ -16,7 +16,7 @@ constexpr int icon_left = 5;
 constexpr int icon_side = 16;
 constexpr int title_left = 26;
 constexpr int caption_top = 5;
-// Room around the title for its glow, which would otherwise be cut at the text's edges.
+// The room title_job leaves around the title for its glow.
 constexpr int title_glow_room = 4;
 
 // A 1-pixel outline of a w x h rectangle at (x, y), the pen centred on the pixels it covers.
@@ -37,6 +37,11 @@ void stroke_rounded(cairo_t* cr, int x, int y, int w, int h, double radius, Rgba
   cairo_stroke(cr);
 }
 
+void outline(cairo_t* cr, Size size) {
+  stroke_rounded(cr, 0, 0, size.width - 1, size.height - 1, 3, {128, 128, 128, 150});
+  stroke_rounded(cr, 1, 1, size.width - 3, size.height - 3, 2, {255, 255, 255, 140});
+}
+
 assets::ButtonState asset_state(ButtonState state) {
   switch (state) {
     case ButtonState::hot:
@@ -55,32 +60,33 @@ void paint_picture_at(cairo_t* cr, Bytes bytes, const Rect& rect) {
   }
 }
 
+constexpr CaptionButton caption_buttons[] = {CaptionButton::minimise, CaptionButton::maximise,
+                                             CaptionButton::close};
+
+Bytes caption_button_picture(const FrameLook& look, CaptionButton button) {
+  assets::CaptionButton glyph = assets::CaptionButton::close;
+  if (button == CaptionButton::minimise) glyph = assets::CaptionButton::minimise;
+  if (button == CaptionButton::maximise) {
+    glyph = look.maximized ? assets::CaptionButton::restore : assets::CaptionButton::maximise;
+  }
+  return assets::caption_button(glyph, asset_state(look.buttons[static_cast<int>(button)]));
+}
+
 void paint_caption_buttons(cairo_t* cr, const FrameLook& look) {
-  constexpr CaptionButton buttons[] = {CaptionButton::minimise, CaptionButton::maximise,
-                                       CaptionButton::close};
-  for (CaptionButton button : buttons) {
-    assets::CaptionButton glyph = assets::CaptionButton::close;
-    if (button == CaptionButton::minimise) glyph = assets::CaptionButton::minimise;
-    if (button == CaptionButton::maximise) {
-      glyph = look.maximized ? assets::CaptionButton::restore : assets::CaptionButton::maximise;
-    }
-    const ButtonState state = look.buttons[static_cast<int>(button)];
-    paint_picture_at(cr, assets::caption_button(glyph, asset_state(state)),
+  for (CaptionButton button : caption_buttons) {
+    paint_picture_at(cr, caption_button_picture(look, button),
                      caption_button_rect(look.size, button));
   }
 }
 
 void paint_icon_and_title(cairo_t* cr, const FrameLook& look) {
-  detail::TextJob title = detail::label_job(look.title, look.title_style, {});
-  title.wraps = false;
-  const Size text = detail::measure(title);
-  const int t = text.height;
+  const detail::TextJob title = detail::title_job(look.title, look.title_style);
+  const int t = title.canvas.height - 2 * title_glow_room;
   const int icon_top = t > icon_side ? caption_top + (t - icon_side) / 2 : caption_top;
   const int title_top = t > icon_side ? caption_top : caption_top + (icon_side - t) / 2;
 
   paint_picture_at(cr, look.icon, {icon_left, icon_top, icon_side, icon_side});
   if (look.title.empty()) return;
-  title.canvas = {text.width + 2 * title_glow_room, t + 2 * title_glow_room};
   if (cairo_surface_t* rendered = detail::rendered_text(title)) {
     cairo_save(cr);
     // A long title stops short of the caption buttons.
@@ -99,23 +105,33 @@ Rect caption_button_rect(Size size, CaptionButton button) {
   return Rect{left, 0, button == CaptionButton::close ? 39 : 28, caption_button_height};
 }
 
+void prepare_frame(const FrameLook& look) {
+  detail::prepare_frame_base(look.background, look.size, outline);
+  for (CaptionButton button : caption_buttons) {
+    const Rect r = caption_button_rect(look.size, button);
+    detail::prepare_scaled_picture(caption_button_picture(look, button), {r.width, r.height});
+  }
+  detail::prepare_scaled_picture(look.icon, {icon_side, icon_side});
+  if (look.title.empty()) return;
+  detail::warm_fonts([title = std::string(look.title), style = look.title_style] {
+    detail::rendered_text(detail::title_job(title, style));
+  });
+}
+
 void paint_frame(cairo_t* cr, const FrameLook& look) {
   const int w = look.size.width;
   const int h = look.size.height;
   if (w <= 0 || h <= 0) return;
   cairo_save(cr);
 
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  cairo_rectangle(cr, 0, 0, w, h);
-  cairo_fill(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-
-  if (cairo_surface_t* background = detail::background_picture(look.background, {w - 2, h - 2})) {
-    detail::blit(cr, background, 1, 1);
+  // The frame replaces every pixel under it.
+  if (cairo_surface_t* base = detail::frame_base(look.background, look.size, outline)) {
+    if (!detail::copy_within_clip(cr, base)) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      detail::blit(cr, base, 0, 0);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
   }
-  stroke_rounded(cr, 0, 0, w - 1, h - 1, 3, {128, 128, 128, 150});
-  stroke_rounded(cr, 1, 1, w - 3, h - 3, 2, {255, 255, 255, 140});
   paint_caption_buttons(cr, look);
   paint_icon_and_title(cr, look);
 

@@ -45,6 +45,21 @@ inline constexpr int board_frame_width = 3;
 // A picture box: button face, then the picture stretched over it by its alpha.
 void paint_picture_box(cairo_t* cr, const Rect& rect, Bytes picture);
 
+// The same two as opaque copies into `target` (an ARGB32 image), only inside `clip`: the child
+// windows cover what lies under them, so nothing is blended, and Cairo's per-call setting up
+// is skipped, which for a grid of small boards costs more than the pixels.
+void copy_drawing_board(cairo_surface_t* target, const cairo_region_t* clip, const Rect& rect,
+                        std::optional<Colour> colour);
+void copy_picture_box(cairo_surface_t* target, const cairo_region_t* clip, const Rect& rect,
+                      Bytes picture);
+
+// Hints that these will be painted soon: what they need is made on worker threads meanwhile, so
+// that the first paint of a window need not make it all in turn. Painting works the same
+// without them.
+void prepare_frame(const FrameLook& look);
+void prepare_label(const Rect& rect, std::string_view caption, const TextStyle& style);
+void prepare_picture_ex(const Rect& rect, Bytes picture, Panel panel);
+
 // The message box: its size for a text, the rectangle of its OK button, and its painting.
 Size message_box_size(std::string_view text);
 Rect message_box_button(Size box);

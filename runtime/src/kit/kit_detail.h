@@ -5,14 +5,19 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "kit/kit.h"
 
@@ -47,6 +52,14 @@ void set_source(cairo_t* cr, Rgba colour);
 void fill_rect(cairo_t* cr, const Rect& rect, Rgba colour);
 // Paints `picture` with its top left corner at (x, y), clipped to its own size.
 void blit(cairo_t* cr, cairo_surface_t* picture, int x, int y);
+// Copies `picture` at (0, 0) over what `cr` draws on, inside its clip, as a plain copy of words;
+// false, with nothing done, unless `cr` draws untransformed onto an image of the same format
+// with a clip of rectangles.
+bool copy_within_clip(cairo_t* cr, cairo_surface_t* picture);
+// Copies `picture` with its top left corner at (x, y) into `target`, inside `clip` and the
+// target's bounds only. The picture must be opaque: RGB24, or ARGB32 with every alpha 255.
+void copy_opaque(cairo_surface_t* target, const cairo_region_t* clip, cairo_surface_t* picture,
+                 int x, int y);
 
 // Most recently used first; the oldest entry goes when the cache is full. Few entries, so a
 // linear search costs less than hashing the keys.
@@ -77,6 +90,29 @@ class Lru {
   std::size_t capacity_;
 };
 
+// Threads that run queued work in order, started as work comes and ended by finish(), which lets
+// the queue run dry first. Idle ones wait on the queue and cost nothing (work_threads.cpp).
+class WorkThreads {
+ public:
+  explicit WorkThreads(std::size_t count) : count_(count) {}
+  WorkThreads(const WorkThreads&) = delete;
+  WorkThreads& operator=(const WorkThreads&) = delete;
+  ~WorkThreads() { finish(); }
+  void run(std::function<void()> work);
+  void finish();
+  bool running() const { return !threads_.empty(); }
+
+ private:
+  void serve();
+
+  std::size_t count_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  bool finishing_ = false;
+};
+
 // ---- Fonts -------------------------------------------------------------------------------------
 
 // The installed family each of the definition's faces is set in; empty when none is installed.
@@ -90,6 +126,15 @@ struct FontPlan {
   std::string config_xml;
 };
 FontPlan plan_fonts(const std::function<bool(std::string_view family)>& installed);
+
+// Starts setting up the fonts on a thread of their own (kit::init).
+void start_fonts();
+// Runs `work` on the fonts' thread once they are set up, a head start on text the program thread
+// will want; nothing when that thread is gone.
+void warm_fonts(std::function<void()> work);
+// The fonts and the text caches are the fonts' thread's while it runs: the program thread waits
+// for it to finish before it touches either. Every function below that needs them calls this.
+void settle_fonts();
 
 // A layout context with the aliases in place, zh-cn glyph forms and grey anti-aliasing.
 PangoContext* text_context();
@@ -119,6 +164,8 @@ layout_ptr make_layout(const TextJob& job);
 Size measure(const TextJob& job);
 // The canvas with the text drawn, cached; null for an empty canvas.
 cairo_surface_t* rendered_text(const TextJob& job);
+// The frame's title: one line, on a canvas with room for its glow.
+TextJob title_job(std::string_view title, const TextStyle& style);
 
 // ---- Pictures ----------------------------------------------------------------------------------
 
@@ -126,13 +173,23 @@ cairo_surface_t* rendered_text(const TextJob& job);
 // null when it cannot be decoded.
 cairo_surface_t* picture(Bytes bytes, int min_width = 0, int min_height = 0);
 surface_ptr scale_surface(cairo_surface_t* source, Size size, cairo_filter_t filter);
-// The picture stretched to `size`, cached per size; the decoded picture itself when it already
-// has that size; null when it cannot be decoded.
+// The picture at `size`, cached per size; null when it cannot be decoded.
 cairo_surface_t* scaled_picture(Bytes bytes, Size size);
+// Starts making scaled_picture's copy on a worker thread.
+void prepare_scaled_picture(Bytes bytes, Size size);
+// `source` scaled as Cairo's GOOD filter scales it, only much faster; null where Cairo is as
+// fast (no side shrinks) and for a format other than ARGB32 or RGB24 (resample.cpp).
+surface_ptr scale_good(cairo_surface_t* source, Size size);
+// The picture decoded and scaled (GOOD) to `size` in one pass, never held whole; null when it
+// cannot be decoded.
+surface_ptr decode_scaled(Bytes bytes, Size size);
 // Stretches `source` over `dest` keeping a border of `margin` pixels unscaled at every side.
 void paint_nine_slice(cairo_t* cr, cairo_surface_t* source, const Rect& dest, int margin);
-// The frame's background stretched to `size`, cached for the last few window sizes.
-cairo_surface_t* background_picture(Bytes bytes, Size size);
+// What never changes in a frame of `window` size: the background stretched inside a 1-pixel
+// edge, with `outline` drawn over it. Cached for the last few window sizes.
+cairo_surface_t* frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size));
+// Starts making frame_base's copy on a worker thread.
+void prepare_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size));
 // How far inside its skin panel an EX picture box draws its picture.
 int panel_inset(Panel panel);
 

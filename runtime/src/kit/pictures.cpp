@@ -1,7 +1,13 @@
-// Pictures: decoded once per byte span, scaled copies cached per size, the EX picture boxes with
-// their skin panels, and the runner's picture box.
+// Pictures, decoded straight to the size they are shown at, so that none is held whole, each
+// copy cached per size: the EX picture boxes with their skin panels, the runner's picture box,
+// the frame's base and the frame's small pictures. Only the panel skins, stretched as nine
+// slices, are kept as decoded. What a window's first paint needs can be made beforehand on
+// worker threads.
 #include <algorithm>
-#include <cstring>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <vector>
 
 #include "assets/pictures.h"
 #include "kit/kit_detail.h"
@@ -20,15 +26,36 @@ PictureKey key_of(Bytes bytes) {
 }
 
 struct DecodedPicture {
+  Image image;          // the pixels the surface shows
   surface_ptr surface;  // null when the bytes do not decode
   Size asked;           // the covering size asked of the decoder; 0 x 0 = full size
 };
 
+// What went into a cached copy besides the picture and the size.
+enum Variant { plain = 0, frame_variant = 1, box_variant = 2, ex_variant = 3 /* + panel */ };
+
 struct SizedKey {
   PictureKey picture;
   Size size;
-  int variant = 0;  // what else went into the copy (the panel of an EX picture box)
+  int variant = plain;
   friend bool operator==(const SizedKey&, const SizedKey&) = default;
+};
+
+// A copy to be made on whichever thread comes to it first: a worker, or the program thread
+// when it needs the copy before any worker has started on it.
+struct Job {
+  explicit Job(std::function<surface_ptr()> make) : task(std::move(make)) {}
+  std::packaged_task<surface_ptr()> task;
+  std::atomic<bool> claimed{false};
+  void run() {
+    if (!claimed.exchange(true)) task();
+  }
+};
+
+struct Coming {
+  SizedKey key;
+  std::shared_ptr<Job> job;
+  std::future<surface_ptr> made;
 };
 
 struct Caches {
@@ -36,30 +63,64 @@ struct Caches {
   Lru<SizedKey, surface_ptr> scaled{32};
   // Apart from the rest, as they are large and change with the window or the animation.
   Lru<SizedKey, surface_ptr> backgrounds{2};
-  Lru<SizedKey, surface_ptr> runners{6};
+  // A run of the runner shows it at 8 sizes: fewer entries and every tick rescales it.
+  Lru<SizedKey, surface_ptr> runners{10};
+  // Copies being made on the workers, taken into the caches above when first painted.
+  std::vector<Coming> coming;
+  // The first paint waits on the two largest pictures: they and the rest go side by side.
+  WorkThreads workers{3};
 };
 Caches& caches() {
   static Caches c;
   return c;
 }
 
-surface_ptr to_surface(const Image& image) {
+// The copy coming for `key`, if one is: made here if no worker has begun it, else waited for.
+std::optional<surface_ptr> take_coming(const SizedKey& key) {
+  auto& coming = caches().coming;
+  const auto it = std::find_if(coming.begin(), coming.end(),
+                               [&key](const Coming& entry) { return entry.key == key; });
+  if (it == coming.end()) return std::nullopt;
+  it->job->run();
+  surface_ptr made = it->made.get();
+  coming.erase(it);
+  return made;
+}
+
+// The cached copy for `key`, made by `make` on a miss.
+template <typename Make>
+cairo_surface_t* cached(Lru<SizedKey, surface_ptr>& cache, const SizedKey& key, Make&& make) {
+  if (surface_ptr* hit = cache.find(key)) return hit->get();
+  std::optional<surface_ptr> made = take_coming(key);
+  if (!made) made = make();
+  return cache.insert(key, std::move(*made)).get();
+}
+
+// Starts making the copy for `key` on a worker, unless it is cached or coming already.
+void make_ahead(Lru<SizedKey, surface_ptr>& cache, const SizedKey& key,
+                std::function<surface_ptr()> make) {
+  auto& c = caches();
+  if (cache.find(key)) return;
+  for (const Coming& entry : c.coming) {
+    if (entry.key == key) return;
+  }
+  auto job = std::make_shared<Job>(std::move(make));
+  c.coming.push_back({key, job, job->task.get_future()});
+  c.workers.run([job] { job->run(); });
+}
+
+// A surface over the decoded pixels themselves (they are in Cairo's own format), so a picture
+// is neither held twice nor copied. The surface must not outlive `image`.
+surface_ptr to_surface(Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
     return nullptr;
   }
-  surface_ptr surface = make_surface(image.width, image.height,
-                                     image.has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24);
+  surface_ptr surface(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(image.pixels.data()),
+      image.has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, image.width, image.height,
+      image.width * static_cast<int>(sizeof(std::uint32_t))));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(surface.get());
-  unsigned char* rows = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * sizeof(std::uint32_t);
-  for (int y = 0; y < image.height; ++y) {
-    std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * stride,
-                image.pixels.data() + static_cast<std::size_t>(y) * image.width, row_bytes);
-  }
-  cairo_surface_mark_dirty(surface.get());
   return surface;
 }
 
@@ -90,38 +151,59 @@ Bytes panel_picture(Panel panel) {
   return {};
 }
 
-surface_ptr compose_picture_ex(Bytes bytes, Size size, Panel panel) {
+// `skin` is the panel's picture, decoded; null for none.
+surface_ptr compose_picture_ex(Bytes bytes, Size size, Panel panel, cairo_surface_t* skin) {
   surface_ptr box = make_surface(size.width, size.height);
   cairo_ptr cr = make_cairo(box.get());
-  if (panel != Panel::none) {
-    if (cairo_surface_t* skin = picture(panel_picture(panel))) {
-      paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
-    }
-  }
+  if (skin) paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
   const int inset = panel_inset(panel);
   const Size inner{size.width - 2 * inset, size.height - 2 * inset};
-  cairo_surface_t* source = picture(bytes);
-  if (source && inner.width > 0 && inner.height > 0) {
-    surface_ptr fitted = scale_surface(source, inner, CAIRO_FILTER_GOOD);
-    cairo_set_source_surface(cr.get(), fitted.get(), inset, inset);
+  if (inner.width > 0 && inner.height > 0) {
+    if (surface_ptr fitted = decode_scaled(bytes, inner)) {
+      cairo_set_source_surface(cr.get(), fitted.get(), inset, inset);
+      cairo_paint(cr.get());
+    }
+  }
+  cairo_surface_flush(box.get());
+  return box;
+}
+
+// On a worker: the skin is decoded there too, as the decoded-picture cache is the program
+// thread's.
+surface_ptr compose_picture_ex_apart(Bytes bytes, Size size, Panel panel) {
+  Decoded<Image> skin =
+      panel == Panel::none ? Decoded<Image>{} : decode_picture(panel_picture(panel));
+  surface_ptr skin_surface = skin ? to_surface(*skin.value) : nullptr;
+  return compose_picture_ex(bytes, size, panel, skin_surface.get());
+}
+
+// Opaque in ARGB32, so that copying it is a plain copy of words.
+surface_ptr compose_picture_box(Bytes bytes, Size size) {
+  surface_ptr box = make_surface(size.width, size.height);
+  cairo_ptr cr = make_cairo(box.get());
+  set_source(cr.get(), button_face);
+  cairo_paint(cr.get());
+  if (surface_ptr fitted = decode_scaled(bytes, size)) {
+    cairo_set_source_surface(cr.get(), fitted.get(), 0, 0);
     cairo_paint(cr.get());
   }
   cairo_surface_flush(box.get());
   return box;
 }
 
-surface_ptr compose_picture_box(Bytes bytes, Size size) {
-  surface_ptr box = make_surface(size.width, size.height, CAIRO_FORMAT_RGB24);
-  cairo_ptr cr = make_cairo(box.get());
-  set_source(cr.get(), button_face);
-  cairo_paint(cr.get());
-  if (cairo_surface_t* source = picture(bytes)) {
-    surface_ptr fitted = scale_surface(source, size, CAIRO_FILTER_GOOD);
-    cairo_set_source_surface(cr.get(), fitted.get(), 0, 0);
-    cairo_paint(cr.get());
+// The frame's background, decoded no larger than the window needs, inside a 1-pixel edge, with
+// `outline` drawn over it. The outline is a stroke, which Cairo composites through a mask as
+// large as the window: drawn once per size here, a repaint of the frame is one copy.
+surface_ptr compose_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
+  surface_ptr base = make_surface(window.width, window.height);
+  cairo_ptr cr = make_cairo(base.get());
+  const Size inner{window.width - 2, window.height - 2};
+  if (inner.width > 0 && inner.height > 0) {
+    if (surface_ptr scaled = decode_scaled(background, inner)) blit(cr.get(), scaled.get(), 1, 1);
   }
-  cairo_surface_flush(box.get());
-  return box;
+  outline(cr.get(), window);
+  cairo_surface_flush(base.get());
+  return base;
 }
 
 }  // namespace
@@ -138,10 +220,16 @@ cairo_surface_t* picture(Bytes bytes, int min_width, int min_height) {
       return entry->surface.get();
     }
   }
-  // First use, or a window grown past what a reduced JPEG decode covers.
+  // First use, or asked for more than a reduced JPEG decode covers.
   Decoded<Image> image = decode_picture(bytes, min_width, min_height);
-  DecodedPicture fresh{image ? to_surface(*image.value) : nullptr, {min_width, min_height}};
+  DecodedPicture fresh;
+  fresh.asked = {min_width, min_height};
+  if (image) {
+    fresh.image = std::move(*image.value);  // the buffer moves, so the surface stays valid
+    fresh.surface = to_surface(fresh.image);
+  }
   if (entry) {
+    entry->surface.reset();  // before the pixels it shows
     *entry = std::move(fresh);
     return entry->surface.get();
   }
@@ -149,6 +237,9 @@ cairo_surface_t* picture(Bytes bytes, int min_width, int min_height) {
 }
 
 surface_ptr scale_surface(cairo_surface_t* source, Size size, cairo_filter_t filter) {
+  if (filter == CAIRO_FILTER_GOOD) {
+    if (surface_ptr scaled = scale_good(source, size)) return scaled;
+  }
   surface_ptr scaled = make_surface(size.width, size.height);
   const Size from = size_of(source);
   if (from.width <= 0 || from.height <= 0 || size.width <= 0 || size.height <= 0) return scaled;
@@ -166,12 +257,12 @@ surface_ptr scale_surface(cairo_surface_t* source, Size size, cairo_filter_t fil
 
 cairo_surface_t* scaled_picture(Bytes bytes, Size size) {
   if (size.width <= 0 || size.height <= 0) return nullptr;
-  cairo_surface_t* source = picture(bytes);
-  if (!source || size_of(source) == size) return source;
-  auto& cache = caches().scaled;
-  const SizedKey key{key_of(bytes), size};
-  if (surface_ptr* hit = cache.find(key)) return hit->get();
-  return cache.insert(key, scale_surface(source, size, CAIRO_FILTER_GOOD)).get();
+  return cached(caches().scaled, {key_of(bytes), size}, [&] { return decode_scaled(bytes, size); });
+}
+
+void prepare_scaled_picture(Bytes bytes, Size size) {
+  if (size.width <= 0 || size.height <= 0) return;
+  make_ahead(caches().scaled, {key_of(bytes), size}, [=] { return decode_scaled(bytes, size); });
 }
 
 void paint_nine_slice(cairo_t* cr, cairo_surface_t* source, const Rect& dest, int margin) {
@@ -227,45 +318,72 @@ int panel_inset(Panel panel) {
 
 void reset_pictures() {
   auto& c = caches();
+  c.workers.finish();
+  c.coming.clear();
   c.decoded.clear();
   c.scaled.clear();
   c.backgrounds.clear();
   c.runners.clear();
 }
 
-// The frame's background, decoded no larger than the window needs and stretched once per size.
-cairo_surface_t* background_picture(Bytes bytes, Size size) {
-  if (size.width <= 0 || size.height <= 0) return nullptr;
-  auto& cache = caches().backgrounds;
-  const SizedKey key{key_of(bytes), size};
-  if (surface_ptr* hit = cache.find(key)) return hit->get();
-  cairo_surface_t* source = picture(bytes, size.width, size.height);
-  if (!source) return nullptr;
-  return cache.insert(key, scale_surface(source, size, CAIRO_FILTER_GOOD)).get();
+cairo_surface_t* frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
+  if (window.width <= 0 || window.height <= 0) return nullptr;
+  return cached(caches().backgrounds, {key_of(background), window, frame_variant},
+                [&] { return compose_frame_base(background, window, outline); });
+}
+
+void prepare_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
+  if (window.width <= 0 || window.height <= 0) return;
+  make_ahead(caches().backgrounds, {key_of(background), window, frame_variant},
+             [=] { return compose_frame_base(background, window, outline); });
 }
 
 }  // namespace rt::kit::detail
 
 namespace rt::kit {
 
+namespace {
+detail::SizedKey picture_ex_key(Bytes picture, Size size, Panel panel) {
+  return {detail::key_of(picture), size, detail::ex_variant + static_cast<int>(panel)};
+}
+}  // namespace
+
 void paint_picture_ex(cairo_t* cr, const Rect& rect, Bytes picture, Panel panel) {
   if (rect.empty()) return;
-  auto& cache = detail::caches().scaled;
   const Size size{rect.width, rect.height};
-  const detail::SizedKey key{detail::key_of(picture), size, 1 + static_cast<int>(panel)};
-  detail::surface_ptr* box = cache.find(key);
-  if (!box) box = &cache.insert(key, detail::compose_picture_ex(picture, size, panel));
-  detail::blit(cr, box->get(), rect.left, rect.top);
+  cairo_surface_t* box =
+      detail::cached(detail::caches().scaled, picture_ex_key(picture, size, panel), [&] {
+        return detail::compose_picture_ex(picture, size, panel,
+                                          detail::picture(detail::panel_picture(panel)));
+      });
+  detail::blit(cr, box, rect.left, rect.top);
 }
+
+void prepare_picture_ex(const Rect& rect, Bytes picture, Panel panel) {
+  if (rect.empty()) return;
+  const Size size{rect.width, rect.height};
+  detail::make_ahead(detail::caches().scaled, picture_ex_key(picture, size, panel),
+                     [=] { return detail::compose_picture_ex_apart(picture, size, panel); });
+}
+
+namespace {
+cairo_surface_t* picture_box(Bytes picture, Size size) {
+  return detail::cached(detail::caches().runners,
+                        {detail::key_of(picture), size, detail::box_variant},
+                        [&] { return detail::compose_picture_box(picture, size); });
+}
+}  // namespace
 
 void paint_picture_box(cairo_t* cr, const Rect& rect, Bytes picture) {
   if (rect.empty()) return;
-  auto& cache = detail::caches().runners;
-  const Size size{rect.width, rect.height};
-  const detail::SizedKey key{detail::key_of(picture), size};
-  detail::surface_ptr* box = cache.find(key);
-  if (!box) box = &cache.insert(key, detail::compose_picture_box(picture, size));
-  detail::blit(cr, box->get(), rect.left, rect.top);
+  detail::blit(cr, picture_box(picture, {rect.width, rect.height}), rect.left, rect.top);
+}
+
+void copy_picture_box(cairo_surface_t* target, const cairo_region_t* clip, const Rect& rect,
+                      Bytes picture) {
+  if (rect.empty()) return;
+  detail::copy_opaque(target, clip, picture_box(picture, {rect.width, rect.height}), rect.left,
+                      rect.top);
 }
 
 }  // namespace rt::kit

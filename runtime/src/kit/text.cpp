@@ -12,6 +12,14 @@ constexpr int default_pixel_size = 12;
 
 Lru<TextJob, surface_ptr>& text_cache() {
   static Lru<TextJob, surface_ptr> cache(48);
+  settle_fonts();
+  return cache;
+}
+
+// The frame measures its title at every repaint.
+Lru<TextJob, Size>& measure_cache() {
+  static Lru<TextJob, Size> cache(8);
+  settle_fonts();
   return cache;
 }
 
@@ -57,7 +65,9 @@ void draw_text(cairo_surface_t* target, const Placed& placed, Rgba colour) {
 // bilinearly: soft and cheap, and the glow's look.
 void draw_blurred(cairo_surface_t* target, cairo_surface_t* sharp, Size size) {
   const Size small{std::max(1, size.width / 4), std::max(1, size.height / 4)};
-  surface_ptr shrunk = scale_surface(sharp, small, CAIRO_FILTER_BEST);
+  // GOOD is the kit's own box filter (resample.cpp); Cairo's BEST builds a kernel for a shrink
+  // this large that costs ~10 M instructions per caption.
+  surface_ptr shrunk = scale_surface(sharp, small, CAIRO_FILTER_GOOD);
   cairo_ptr cr = make_cairo(target);
   cairo_scale(cr.get(), static_cast<double>(size.width) / small.width,
               static_cast<double>(size.height) / small.height);
@@ -67,14 +77,30 @@ void draw_blurred(cairo_surface_t* target, cairo_surface_t* sharp, Size size) {
   cairo_paint(cr.get());
 }
 
+// The glow's sharp layer, kept from one caption to the next (a label's canvas keeps its size):
+// a fresh one each time costs its pages as well as its pixels. One per thread, as the fonts'
+// thread renders too.
+cairo_surface_t* glow_layer(Size size) {
+  thread_local surface_ptr layer;
+  if (!layer || cairo_image_surface_get_width(layer.get()) != size.width ||
+      cairo_image_surface_get_height(layer.get()) != size.height) {
+    layer = make_surface(size.width, size.height);
+    return layer.get();
+  }
+  cairo_ptr cr = make_cairo(layer.get());
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr.get());
+  return layer.get();
+}
+
 surface_ptr render(const TextJob& job) {
   surface_ptr canvas = make_surface(job.canvas.width, job.canvas.height);
   if (job.text.empty()) return canvas;
   const Placed placed = place(job);
   if (job.glow) {
-    surface_ptr glow = make_surface(job.canvas.width, job.canvas.height);
-    draw_text(glow.get(), placed, *job.glow);
-    draw_blurred(canvas.get(), glow.get(), job.canvas);
+    cairo_surface_t* glow = glow_layer(job.canvas);
+    draw_text(glow, placed, *job.glow);
+    draw_blurred(canvas.get(), glow, job.canvas);
   }
   draw_text(canvas.get(), placed, job.colour);
   cairo_surface_flush(canvas.get());
@@ -122,10 +148,11 @@ layout_ptr make_layout(const TextJob& job) {
 }
 
 Size measure(const TextJob& job) {
+  if (const Size* hit = measure_cache().find(job)) return *hit;
   layout_ptr layout = make_layout(job);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
-  return {logical.width, logical.height};
+  return measure_cache().insert(job, Size{logical.width, logical.height});
 }
 
 cairo_surface_t* rendered_text(const TextJob& job) {
@@ -135,13 +162,31 @@ cairo_surface_t* rendered_text(const TextJob& job) {
   return cache.insert(job, render(job)).get();
 }
 
+TextJob title_job(std::string_view title, const TextStyle& style) {
+  // Room around the title for its glow, which would otherwise be cut at the text's edges.
+  constexpr int glow_room = 4;
+  TextJob job = label_job(title, style, {});
+  job.wraps = false;
+  const Size text = measure(job);
+  job.canvas = {text.width + 2 * glow_room, text.height + 2 * glow_room};
+  return job;
+}
+
 void reset_text() {
   text_cache().clear();
+  measure_cache().clear();
 }
 
 }  // namespace rt::kit::detail
 
 namespace rt::kit {
+
+void prepare_label(const Rect& rect, std::string_view caption, const TextStyle& style) {
+  if (rect.empty() || caption.empty()) return;
+  detail::warm_fonts([rect, text = std::string(caption), style] {
+    detail::rendered_text(detail::label_job(text, style, {rect.width, rect.height}));
+  });
+}
 
 void paint_label(cairo_t* cr, const Rect& rect, std::string_view caption, const TextStyle& style) {
   if (rect.empty() || caption.empty()) return;

@@ -1,0 +1,114 @@
+// The kit's own GOOD scaling against Cairo's, and decoding straight to size against decoding
+// whole and scaling.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets/pictures.h"
+#include "support.h"
+
+namespace {
+
+using rt::Size;
+using rt::kit::detail::cairo_ptr;
+using rt::kit::detail::surface_ptr;
+
+// Cairo's GOOD filter, as the kit scaled before it had its own.
+surface_ptr cairo_good(cairo_surface_t* source, Size size) {
+  surface_ptr scaled(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
+  cairo_ptr cr(cairo_create(scaled.get()));
+  cairo_scale(cr.get(), static_cast<double>(size.width) / cairo_image_surface_get_width(source),
+              static_cast<double>(size.height) / cairo_image_surface_get_height(source));
+  cairo_set_source_surface(cr.get(), source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+  cairo_paint(cr.get());
+  cairo_surface_flush(scaled.get());
+  return scaled;
+}
+
+struct Difference {
+  int largest = 0;  // on any premultiplied channel
+  double mean = 0;  // over all channels
+};
+
+Difference compare(cairo_surface_t* a, cairo_surface_t* b) {
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+  EXPECT_EQ(w, cairo_image_surface_get_width(b));
+  EXPECT_EQ(h, cairo_image_surface_get_height(b));
+  Difference d;
+  long total = 0;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* ra =
+        cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a);
+    const unsigned char* rb =
+        cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b);
+    for (int i = 0; i < w * 4; ++i) {
+      const int diff = std::abs(ra[i] - rb[i]);
+      d.largest = std::max(d.largest, diff);
+      total += diff;
+    }
+  }
+  d.mean = static_cast<double>(total) / (static_cast<double>(w) * h * 4);
+  return d;
+}
+
+class ResampleTest : public kit_test::KitTest {};
+
+// Shrinks of every kind the game makes (by 7, by 2 across and bilinear down, a quarter for the
+// glow), a stretch, and a same-size copy.
+TEST_F(ResampleTest, MatchesCairosGoodFilter) {
+  // Sharp black and white stripes with see-through gaps, the hardest case for a filter.
+  const auto stripes = kit_test::make_png(41, 13, [](cairo_t* cr) {
+    for (int x = 0; x < 41; x += 3) rt::kit::detail::fill_rect(cr, {x, 0, 1, 13}, {0, 0, 0, 255});
+    for (int y = 0; y < 13; y += 4)
+      rt::kit::detail::fill_rect(cr, {0, y, 41, 1}, {255, 255, 255, 200});
+  });
+  struct Case {
+    const char* name;
+    rt::Bytes picture;
+    Size decoded_at;  // 0 x 0: full size
+    Size size;
+  };
+  const Case cases[] = {
+      {"heart board", assets::heart_board(), {}, {144, 194}},
+      {"background", assets::background(), {633, 648}, {633, 648}},
+      {"runner, large", assets::runner(), {}, {380, 388}},
+      {"runner, small", assets::runner(), {}, {50, 58}},
+      {"button", assets::button_yellow(), {}, {52, 52}},
+      {"ornament, stretched", assets::ornament(), {}, {600, 350}},
+      {"stripes, a quarter", stripes, {}, {10, 3}},
+      {"stripes, stretched", stripes, {}, {90, 40}},
+      {"stripes, same size", stripes, {}, {41, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* source =
+        rt::kit::detail::picture(c.picture, c.decoded_at.width, c.decoded_at.height);
+    ASSERT_NE(source, nullptr);
+    const surface_ptr ours = rt::kit::detail::scale_surface(source, c.size, CAIRO_FILTER_GOOD);
+    ASSERT_NE(ours, nullptr);
+    const Difference d = compare(ours.get(), cairo_good(source, c.size).get());
+    EXPECT_LE(d.largest, 2);
+    EXPECT_LT(d.mean, 0.1);
+  }
+}
+
+// Rows handed on as they are decoded give the very pixels of a whole decode scaled.
+TEST_F(ResampleTest, DecodingToSizeEqualsDecodingWholeThenScaling) {
+  for (const rt::Bytes picture : {assets::heart_board(), assets::runner(), assets::background()}) {
+    const Size size{97, 131};
+    const surface_ptr direct = rt::kit::detail::decode_scaled(picture, size);
+    ASSERT_NE(direct, nullptr);
+    cairo_surface_t* whole = rt::kit::detail::picture(picture, size.width, size.height);
+    const Difference d = compare(direct.get(), rt::kit::detail::scale_good(whole, size).get());
+    EXPECT_EQ(d.largest, 0);
+  }
+  const std::vector<std::uint8_t> junk(64, 0x17);
+  EXPECT_EQ(rt::kit::detail::decode_scaled(junk, {10, 10}), nullptr);
+  EXPECT_EQ(rt::kit::detail::decode_scaled(assets::runner(), {0, 10}), nullptr);
+}
+
+}  // namespace
