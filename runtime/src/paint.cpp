@@ -180,15 +180,7 @@ void render_over_backdrop(Window& w) {
 }  // namespace
 
 void make_surface(Window& w) {
-  w.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w.rect.width),
-                                             std::max(1, w.rect.height)));
-  // Fresh pages cost a fault each on first write: taken here, where the program thread waits
-  // for pictures anyway, rather than in the first paint.
-  if (unsigned char* data = cairo_image_surface_get_data(w.surface.get())) {
-    std::memset(data, 0,
-                static_cast<std::size_t>(cairo_image_surface_get_stride(w.surface.get())) *
-                    static_cast<std::size_t>(cairo_image_surface_get_height(w.surface.get())));
-  }
+  w.surface.reset(kit::make_image(w.rect.width, w.rect.height));
   w.dirty.reset(cairo_region_create());
   w.backdrop.reset();
   w.backdrop_dirty.reset(cairo_region_create());
@@ -236,7 +228,7 @@ bool render_dirty(Window& w) {
   // Made the first time a child window changes on its own, so that a window whose child windows
   // never do keeps one image only.
   if (!w.backdrop && w.children_changed && !w.is_box) {
-    w.backdrop.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    w.backdrop.reset(kit::make_image(width, height));
     const cairo_rectangle_int_t whole{0, 0, width, height};
     w.backdrop_dirty.reset(cairo_region_create_rectangle(&whole));
   }

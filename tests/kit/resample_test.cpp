@@ -106,8 +106,20 @@ TEST_F(ResampleTest, DecodingToSizeEqualsDecodingWholeThenScaling) {
     const Difference d = compare(direct.get(), rt::kit::detail::scale_good(whole, size).get());
     EXPECT_EQ(d.largest, 0);
   }
+  // Into a larger picture at an offset: the same pixels there, nothing written elsewhere.
+  const Size size{60, 40};
+  const surface_ptr alone = rt::kit::detail::decode_scaled(assets::runner(), size);
+  const surface_ptr into = rt::kit::detail::make_surface(70, 45);
+  ASSERT_TRUE(rt::kit::detail::decode_scaled_into(assets::runner(), into.get(), 7, 3, size));
+  const surface_ptr expected = rt::kit::detail::make_surface(70, 45);
+  rt::kit::detail::blit(cairo_ptr(cairo_create(expected.get())).get(), alone.get(), 7, 3);
+  EXPECT_EQ(compare(into.get(), expected.get()).largest, 0);
+  EXPECT_FALSE(rt::kit::detail::decode_scaled_into(assets::runner(), into.get(), 11, 3, size))
+      << "does not fit";
+
   const std::vector<std::uint8_t> junk(64, 0x17);
   EXPECT_EQ(rt::kit::detail::decode_scaled(junk, {10, 10}), nullptr);
+  EXPECT_FALSE(rt::kit::detail::decode_scaled_into(junk, into.get(), 0, 0, {10, 10}));
   EXPECT_EQ(rt::kit::detail::decode_scaled(assets::runner(), {0, 10}), nullptr);
 }
 

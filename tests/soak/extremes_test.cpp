@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +75,10 @@ struct TinyCase {
   bool no_width, no_height;  // the computed cell side is 0 or less
 };
 
+void PrintTo(const TinyCase& c, std::ostream* out) {
+  *out << c.width << 'x' << c.height;
+}
+
 class TinyWindow : public Extremes, public ::testing::WithParamInterface<TinyCase> {};
 
 // No press reaches a colour button in such a window, so the level starts through the handler
@@ -100,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, TinyWindow,
     ::testing::Values(TinyCase{1, 1, true, true}, TinyCase{1, 650, true, false},
                       TinyCase{635, 1, false, true}, TinyCase{100, 650, true, false},
-                      TinyCase{635, 360, false, true}, TinyCase{120, 370, true, true}));
+                      TinyCase{635, 360, false, true}, TinyCase{120, 370, true, true}),
+    [](const ::testing::TestParamInfo<TinyCase>& param_info) {
+      return std::to_string(param_info.param.width) + "x" + std::to_string(param_info.param.height);
+    });
 
 TEST_F(Extremes, ShortWindowStartedByAPressGivesFlatSquares) {
   run.resize(635, 300);  // the colour buttons still show, the grid area does not

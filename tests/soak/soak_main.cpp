@@ -142,9 +142,17 @@ int check_memory(std::uint64_t seed, std::int64_t first, std::int64_t second) {
     return 1;
   }
   const Memory before = measure(player);
-  if (!player.play_levels(second)) {
-    std::fprintf(stderr, "soak: %s", player.failure().c_str());
-    return 1;
+  // In steps, so a long check shows where it is.
+  constexpr std::int64_t step = 10'000;
+  for (std::int64_t target = std::min(first + step, second);;
+       target = std::min(target + step, second)) {
+    if (!player.play_levels(target)) {
+      std::fprintf(stderr, "soak: %s", player.failure().c_str());
+      return 1;
+    }
+    if (target == second) break;
+    std::printf("soak: %lld levels\n", static_cast<long long>(player.tally().level_starts));
+    std::fflush(stdout);
   }
   const Memory after = measure(player);
   const std::int64_t levels = player.tally().level_starts;

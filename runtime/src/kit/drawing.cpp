@@ -1,4 +1,6 @@
 // Small Cairo helpers, and the drawing board with its raised dialog frame.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,12 @@
 namespace rt::kit::detail {
 
 surface_ptr make_surface(int width, int height, cairo_format_t format) {
+  // Large ones (a window's frame, a picture box) come with their memory in place.
+  constexpr std::int64_t large = 128 * 1024;
+  if (format == CAIRO_FORMAT_ARGB32 && width > 0 && height > 0 &&
+      std::int64_t{width} * height * 4 >= large) {
+    return surface_ptr(make_image(width, height));
+  }
   return surface_ptr(cairo_image_surface_create(format, std::max(width, 0), std::max(height, 0)));
 }
 
@@ -122,6 +130,40 @@ void copy_opaque(cairo_surface_t* target, const cairo_region_t* clip, cairo_surf
 }  // namespace rt::kit::detail
 
 namespace rt::kit {
+
+cairo_surface_t* make_image(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+#ifdef MAP_POPULATE
+  // One call puts every page in place, zeroed: far cheaper than a fault for each.
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pages != MAP_FAILED) {
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(pages), CAIRO_FORMAT_ARGB32, width, height, stride);
+    struct Mapping {
+      void* pages;
+      std::size_t bytes;
+    };
+    static const cairo_user_data_key_t key{};
+    auto* mapping = new Mapping{pages, bytes};
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_set_user_data(image, &key, mapping, [](void* data) {
+          const auto* m = static_cast<Mapping*>(data);
+          munmap(m->pages, m->bytes);
+          delete m;
+        }) == CAIRO_STATUS_SUCCESS) {
+      return image;
+    }
+    cairo_surface_destroy(image);
+    delete mapping;
+    munmap(pages, bytes);
+  }
+#endif
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+}
 
 namespace {
 // The classic 3-D colours of a raised dialog frame.

@@ -54,7 +54,16 @@ assets::ButtonState asset_state(ButtonState state) {
   return assets::ButtonState::normal;
 }
 
+// Whether any of `rect` lies inside the clip: a repaint below the caption row (a label's) then
+// skips its pictures and text altogether.
+bool inside_clip(cairo_t* cr, const Rect& rect) {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  cairo_clip_extents(cr, &left, &top, &right, &bottom);
+  return rect.left < right && rect.right() > left && rect.top < bottom && rect.bottom() > top;
+}
+
 void paint_picture_at(cairo_t* cr, Bytes bytes, const Rect& rect) {
+  if (!inside_clip(cr, rect)) return;
   if (cairo_surface_t* picture = detail::scaled_picture(bytes, {rect.width, rect.height})) {
     detail::blit(cr, picture, rect.left, rect.top);
   }
@@ -86,13 +95,15 @@ void paint_icon_and_title(cairo_t* cr, const FrameLook& look) {
   const int title_top = t > icon_side ? caption_top : caption_top + (icon_side - t) / 2;
 
   paint_picture_at(cr, look.icon, {icon_left, icon_top, icon_side, icon_side});
-  if (look.title.empty()) return;
+  const Rect title_rect{title_left - title_glow_room, title_top - title_glow_room,
+                        title.canvas.width, title.canvas.height};
+  if (look.title.empty() || !inside_clip(cr, title_rect)) return;
   if (cairo_surface_t* rendered = detail::rendered_text(title)) {
     cairo_save(cr);
     // A long title stops short of the caption buttons.
     cairo_rectangle(cr, 0, 0, std::max(0, look.size.width - caption_row_width), look.size.height);
     cairo_clip(cr);
-    detail::blit(cr, rendered, title_left - title_glow_room, title_top - title_glow_room);
+    detail::blit(cr, rendered, title_rect.left, title_rect.top);
     cairo_restore(cr);
   }
 }

@@ -16,6 +16,11 @@ namespace rt::kit {
 void init();
 void shutdown();
 
+// A new transparent ARGB32 image whose memory is all in place from the start (the caller owns
+// it): for window-sized images, whose pages would otherwise be faulted in one at a time on
+// first write, which costs more than drawing them.
+cairo_surface_t* make_image(int width, int height);
+
 // The system button-face colour under a picture box and an uncoloured drawing board.
 inline constexpr Rgba button_face{240, 240, 240, 255};
 

@@ -183,6 +183,9 @@ surface_ptr scale_good(cairo_surface_t* source, Size size);
 // The picture decoded and scaled (GOOD) to `size` in one pass, never held whole; null when it
 // cannot be decoded.
 surface_ptr decode_scaled(Bytes bytes, Size size);
+// The same, written straight into `target` (ARGB32) at (x, y) over what is there; false, with
+// part or none of it written, when it cannot be decoded or does not fit there.
+bool decode_scaled_into(Bytes bytes, cairo_surface_t* target, int x, int y, Size size);
 // Stretches `source` over `dest` keeping a border of `margin` pixels unscaled at every side.
 void paint_nine_slice(cairo_t* cr, cairo_surface_t* source, const Rect& dest, int margin);
 // What never changes in a frame of `window` size: the background stretched inside a 1-pixel

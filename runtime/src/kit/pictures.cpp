@@ -158,11 +158,18 @@ surface_ptr compose_picture_ex(Bytes bytes, Size size, Panel panel, cairo_surfac
   if (skin) paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
   const int inset = panel_inset(panel);
   const Size inner{size.width - 2 * inset, size.height - 2 * inset};
-  if (inner.width > 0 && inner.height > 0) {
-    if (surface_ptr fitted = decode_scaled(bytes, inner)) {
-      cairo_set_source_surface(cr.get(), fitted.get(), inset, inset);
+  if (inner.width <= 0 || inner.height <= 0) {
+    // Nothing of the picture shows.
+  } else if (!skin) {
+    // Over nothing: straight into the box, a picture less to make.
+    cairo_surface_flush(box.get());
+    if (!decode_scaled_into(bytes, box.get(), inset, inset, inner)) {
+      cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
       cairo_paint(cr.get());
     }
+  } else if (surface_ptr fitted = decode_scaled(bytes, inner)) {
+    cairo_set_source_surface(cr.get(), fitted.get(), inset, inset);
+    cairo_paint(cr.get());
   }
   cairo_surface_flush(box.get());
   return box;
@@ -195,12 +202,18 @@ surface_ptr compose_picture_box(Bytes bytes, Size size) {
 // `outline` drawn over it. The outline is a stroke, which Cairo composites through a mask as
 // large as the window: drawn once per size here, a repaint of the frame is one copy.
 surface_ptr compose_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
-  surface_ptr base = make_surface(window.width, window.height);
-  cairo_ptr cr = make_cairo(base.get());
+  surface_ptr base(make_image(window.width, window.height));
+  if (cairo_surface_status(base.get()) != CAIRO_STATUS_SUCCESS) return base;
   const Size inner{window.width - 2, window.height - 2};
-  if (inner.width > 0 && inner.height > 0) {
-    if (surface_ptr scaled = decode_scaled(background, inner)) blit(cr.get(), scaled.get(), 1, 1);
+  // Straight into the base (transparent until then): a window-sized picture less to make.
+  if (inner.width > 0 && inner.height > 0 &&
+      !decode_scaled_into(background, base.get(), 1, 1, inner)) {
+    // What a failed decode left half written goes.
+    cairo_ptr clear = make_cairo(base.get());
+    cairo_set_operator(clear.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(clear.get());
   }
+  cairo_ptr cr = make_cairo(base.get());
   outline(cr.get(), window);
   cairo_surface_flush(base.get());
   return base;

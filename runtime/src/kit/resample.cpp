@@ -130,22 +130,28 @@ std::uint32_t pack_pixel(std::int32_t b, std::int32_t g, std::int32_t r, std::in
 // the source rows under it have all come.
 class Resampler final : public decode::RowSink {
  public:
+  // Into a picture of its own...
   explicit Resampler(Size size) : size_(size) {}
+  // ...or into `target` (ARGB32) at (x, y), which must hold the whole picture there.
+  Resampler(Size size, cairo_surface_t* target, int x, int y)
+      : size_(size), target_(target), x_(x), y_(y) {}
 
   void begin(int width, int height, bool /*has_alpha*/) override {
     across_ = make_axis(width, size_.width);
     down_ = make_axis(height, size_.height);
     ring_rows_ = down_.widest + 1;
     ring_.assign(static_cast<std::size_t>(ring_rows_) * row_words(), 0);
-    out_ = make_surface(size_.width, size_.height);
-    if (cairo_surface_status(out_.get()) != CAIRO_STATUS_SUCCESS) out_.reset();
-    if (out_) cairo_surface_flush(out_.get());
+    if (!target_) {
+      own_ = make_surface(size_.width, size_.height);
+      if (cairo_surface_status(own_.get()) == CAIRO_STATUS_SUCCESS) target_ = own_.get();
+    }
+    if (target_) cairo_surface_flush(target_);
     rows_in_ = 0;
     rows_out_ = 0;
   }
 
   void row(const std::uint32_t* words) override {
-    if (!out_) return;
+    if (!target_) return;
     std::uint16_t* shrunk = ring_row(rows_in_);
     for (int x = 0; x < size_.width; ++x) {
       const Span& span = across_.spans[static_cast<std::size_t>(x)];
@@ -161,12 +167,14 @@ class Resampler final : public decode::RowSink {
     }
   }
 
-  // The picture, once every row of it has been written; else null.
-  surface_ptr finish() {
-    if (!out_ || rows_out_ != size_.height) return nullptr;
-    cairo_surface_mark_dirty(out_.get());
-    return std::move(out_);
+  // Whether every row has been written.
+  bool finish() {
+    if (!target_) return false;
+    cairo_surface_mark_dirty(target_);
+    return rows_out_ == size_.height;
   }
+  // The picture of its own, once finished.
+  surface_ptr take() { return std::move(own_); }
 
  private:
   // Four channels a pixel, and room for one more pixel so that pixels can be read in pairs.
@@ -177,9 +185,10 @@ class Resampler final : public decode::RowSink {
 
   void write_row(int i, const Span& span) {
     const std::int16_t* w = down_.weights.data() + span.offset;
-    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out_.get()) +
-                                                 static_cast<std::ptrdiff_t>(i) *
-                                                     cairo_image_surface_get_stride(out_.get()));
+    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target_) +
+                                                 static_cast<std::ptrdiff_t>(y_ + i) *
+                                                     cairo_image_surface_get_stride(target_)) +
+                x_;
     int x = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
@@ -231,7 +240,10 @@ class Resampler final : public decode::RowSink {
   Axis down_;
   int ring_rows_ = 0;
   std::vector<std::uint16_t> ring_;
-  surface_ptr out_;
+  cairo_surface_t* target_ = nullptr;
+  int x_ = 0;
+  int y_ = 0;
+  surface_ptr own_;
   int rows_in_ = 0;
   int rows_out_ = 0;
 };
@@ -266,14 +278,26 @@ surface_ptr scale_good(cairo_surface_t* source, Size size) {
     }
     resampler.row(row);
   }
-  return resampler.finish();
+  return resampler.finish() ? resampler.take() : nullptr;
 }
 
 surface_ptr decode_scaled(Bytes bytes, Size size) {
   if (bytes.empty() || size.width <= 0 || size.height <= 0) return nullptr;
   Resampler resampler(size);
   if (!decode::decode_rows(bytes, size.width, size.height, resampler).empty()) return nullptr;
-  return resampler.finish();
+  return resampler.finish() ? resampler.take() : nullptr;
+}
+
+bool decode_scaled_into(Bytes bytes, cairo_surface_t* target, int x, int y, Size size) {
+  if (bytes.empty() || size.width <= 0 || size.height <= 0 || x < 0 || y < 0 ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+      x + size.width > cairo_image_surface_get_width(target) ||
+      y + size.height > cairo_image_surface_get_height(target)) {
+    return false;
+  }
+  Resampler resampler(size, target, x, y);
+  return decode::decode_rows(bytes, size.width, size.height, resampler).empty() &&
+         resampler.finish();
 }
 
 }  // namespace rt::kit::detail
