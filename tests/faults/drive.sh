@@ -1,6 +1,8 @@
 # Shell helpers that drive the game in an X server from outside (xdotool, XTest), sourced by
 # the fault tests and scripts/valgrind-game. Every wait is a bounded poll.
 # Needs: DISPLAY, and $work (a private temporary folder).
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # the places and titles are for the scripts that source this
 
 game_pid=
 game_wid=
@@ -8,6 +10,7 @@ game_wid=
 # start_game COMMAND [ARGS...]: starts the game (or a tool that runs it), output to
 # $work/stdout and $work/stderr.
 start_game() {
+  # shellcheck disable=SC2154 # $work is the sourcing script's
   "$@" >"$work/stdout" 2>"$work/stderr" &
   game_pid=$!
 }

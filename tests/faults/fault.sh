@@ -12,7 +12,7 @@ fault=$1
 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/hueroq-fault.XXXXXX")
-# shellcheck source=drive.sh
+# shellcheck source-path=SCRIPTDIR source=drive.sh
 . "$here/drive.sh"
 trap 'stop_game; rm -rf "$work"' EXIT
 
@@ -49,6 +49,7 @@ CONF
   click $yellow_button
   play_to_miss 12 || fail "no wrong answer's box came"
   key_to "$(find_window "$miss_title")" Return
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   poll 30 eval '! box_shown "$miss_title"' || fail "the box did not close on Enter"
   game_running || fail "the game ended while playing"
   key_to "$game_wid" Escape

@@ -18,6 +18,7 @@ screen=${XVFB_SCREEN:-1280x1024x24}
 xvfb_pid=
 log=$(mktemp "${TMPDIR:-/tmp}/with-xvfb.XXXXXX")
 
+# shellcheck disable=SC2317 # called by the traps
 stop_server() {
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
@@ -34,6 +35,7 @@ stop_server() {
 }
 child=
 # The command gets TERM and 3 s to end (SDL programs turn TERM into a quit event), then KILL.
+# shellcheck disable=SC2317 # called by the traps
 stop_child() {
   [ -n "$child" ] || return
   kill "$child" 2>/dev/null
