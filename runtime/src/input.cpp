@@ -168,8 +168,7 @@ Layer layer_of(Kind kind) {
 }
 
 Rect board_inner(const Rect& r) {
-  const int f = kit::board_frame_width;
-  return {r.left + f, r.top + f, r.width - 2 * f, r.height - 2 * f};
+  return r.inset(kit::board_frame_width);
 }
 
 Target target_at(const Window& w, int x, int y) {

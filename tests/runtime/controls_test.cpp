@@ -1,6 +1,7 @@
 // Controls: copies from the definition, destruction inside a control's own press, numbered
 // properties and what a wrong call does (nothing).
 #include <array>
+#include <limits>
 
 #include "scenario.h"
 
@@ -188,6 +189,36 @@ TEST_F(Controls, MoveKeepsWidthOrHeightForMinusOne) {
   EXPECT_EQ(rect(runner), (rt::Rect{-85, 408, 50, 60}));
   run->run_on_ui([&] { rt::move_control(runner, 1, 2, 70, -1); });
   EXPECT_EQ(rect(runner), (rt::Rect{1, 2, 70, 60}));
+}
+
+// A control may be moved anywhere in int range: its far edges saturate instead of wrapping
+// round into the window, where it would take presses and repaints that are not its own.
+TEST_F(Controls, MovesToTheEndsOfIntRange) {
+  constexpr int most = std::numeric_limits<int>::max();
+  constexpr int least = std::numeric_limits<int>::min();
+  const rt::ControlRef runner = ref("runner"), closer = ref("closer");
+  run->run_on_ui([&] { rt::move_control(runner, most - 10, least, 80, most); });
+  const rt::Rect far = rect(runner);
+  EXPECT_EQ(far, (rt::Rect{most - 10, least, 80, most}));
+  EXPECT_EQ(far.right(), most);
+  EXPECT_EQ(far.bottom(), -1);
+  EXPECT_FALSE(far.contains(0, 0));
+  // Over the closing label, reaching past the window on every side: presses there are its own.
+  run->run_on_ui([&] { rt::move_control(runner, least + 5, least + 5, most, most); });
+  EXPECT_EQ(rect(runner).right(), 4);
+  run->run_on_ui([&] { rt::move_control(closer, most - 1, most - 1, most, most); });
+  EXPECT_EQ(rect(closer).right(), most);
+  // A shown board out there: hit testing looks at its inside, the frame width in from its edges.
+  const rt::ControlRef square = ref("square");
+  run->run_on_ui([&] {
+    rt::move_control(square, most - 1, most - 1, 40, 30);
+    rt::write_property(square, rt::prop::visible, 1);
+  });
+  EXPECT_EQ(rect(square).inset(3), (rt::Rect{most, most, 34, 24}));
+  EXPECT_EQ((rt::Rect{least, 0, 10, 10}).inset(-3), (rt::Rect{least, -3, 16, 16}));
+  run->press(310, 255);
+  run->press(20, 20);
+  EXPECT_THAT(journal, ::testing::IsEmpty()) << "the label and the board are far away now";
 }
 
 // Every call below is wrong in one way; none may change anything.

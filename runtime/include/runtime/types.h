@@ -1,6 +1,8 @@
 #pragma once
 // Plain value types shared by the run time's public API, the window definitions and the back ends.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <variant>
@@ -28,10 +30,22 @@ struct Rect {
   int width = 0;
   int height = 0;
   friend bool operator==(const Rect&, const Rect&) = default;
-  int right() const { return left + width; }
-  int bottom() const { return top + height; }
+  // A control may be placed anywhere in int range, so the far edges saturate.
+  int right() const { return saturated(std::int64_t{left} + width); }
+  int bottom() const { return saturated(std::int64_t{top} + height); }
   bool contains(int x, int y) const { return x >= left && y >= top && x < right() && y < bottom(); }
   bool empty() const { return width <= 0 || height <= 0; }
+  // `by` pixels in from every side (out for a negative `by`).
+  Rect inset(int by) const {
+    return {saturated(std::int64_t{left} + by), saturated(std::int64_t{top} + by),
+            saturated(width - std::int64_t{by} * 2), saturated(height - std::int64_t{by} * 2)};
+  }
+
+ private:
+  static constexpr int saturated(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+  }
 };
 
 struct Size {

@@ -14,7 +14,7 @@ surface_ptr make_surface(int width, int height, cairo_format_t format) {
   // Large ones (a window's frame, a picture box) come with their memory in place.
   constexpr std::int64_t large = 128 * 1024;
   if (format == CAIRO_FORMAT_ARGB32 && width > 0 && height > 0 &&
-      std::int64_t{width} * height * 4 >= large) {
+      std::int64_t{width} * height >= large / 4) {
     return surface_ptr(make_image(width, height));
   }
   return surface_ptr(cairo_image_surface_create(format, std::max(width, 0), std::max(height, 0)));
@@ -172,9 +172,6 @@ constexpr Rgba highlight{255, 255, 255, 255};
 constexpr Rgba shadow{160, 160, 160, 255};
 constexpr Rgba dark_shadow{105, 105, 105, 255};
 
-Rect shrink(const Rect& r, int by) {
-  return {r.left + by, r.top + by, r.width - 2 * by, r.height - 2 * by};
-}
 // The top-left part of a bevel: one pixel shorter on the right and the bottom, so the dark
 // side keeps the two far corners.
 Rect top_left_part(const Rect& r) {
@@ -184,19 +181,19 @@ Rect top_left_part(const Rect& r) {
 void draw_board(cairo_t* cr, const Rect& rect, std::optional<Colour> colour) {
   using detail::fill_rect;
   cairo_save(cr);
-  const Rect inner_bevel = shrink(rect, 1);
+  const Rect inner_bevel = rect.inset(1);
   fill_rect(cr, rect, dark_shadow);
   fill_rect(cr, top_left_part(rect), light);
   fill_rect(cr, inner_bevel, shadow);
   fill_rect(cr, top_left_part(inner_bevel), highlight);
-  fill_rect(cr, shrink(rect, 2), button_face);
+  fill_rect(cr, rect.inset(2), button_face);
   Rgba inside = button_face;
   if (colour) {
     inside = {static_cast<std::uint8_t>(*colour & 0xff),
               static_cast<std::uint8_t>((*colour >> 8) & 0xff),
               static_cast<std::uint8_t>((*colour >> 16) & 0xff), 255};
   }
-  fill_rect(cr, shrink(rect, board_frame_width), inside);
+  fill_rect(cr, rect.inset(board_frame_width), inside);
   cairo_restore(cr);
 }
 
