@@ -13,10 +13,8 @@ namespace {
 
 // A window's image has one 32-bit word per pixel: sizes beyond any real screen are capped so
 // that a wild resize cannot take gigabytes.
-constexpr int max_window_side = 8192;
-
 Size window_size(int width, int height) {
-  return {std::clamp(width, 1, max_window_side), std::clamp(height, 1, max_window_side)};
+  return {std::clamp(width, 1, kit::max_image_side), std::clamp(height, 1, kit::max_image_side)};
 }
 
 std::string_view window_title(const WindowDef& def) {

@@ -205,4 +205,20 @@ TEST_F(PictureTest, UndecodablePicturesDrawNothingButTheirGround) {
             2500);
 }
 
+// A control larger than any window shows nothing of its own, at once: its own image would take
+// gigabytes (or fail and leave the canvas unusable). The canvas goes on taking the others.
+TEST_F(PictureTest, ControlsLargerThanAnyWindowDrawNothing) {
+  const std::vector<std::uint8_t> red_png = kit_test::solid_png(4, 4, red);
+  const rt::TextStyle style{"宋体", 14, {0, 0, 0, 255}, false, {}, rt::Align::centre, true};
+  constexpr int beyond = rt::kit::max_image_side + 1;
+  Canvas canvas(100, 100);
+  rt::kit::paint_picture_box(canvas.cr.get(), {-20, -20, 40000, 40000}, red_png);
+  rt::kit::paint_picture_ex(canvas.cr.get(), {0, 0, beyond, 50}, red_png, rt::Panel::grey);
+  rt::kit::paint_label(canvas.cr.get(), {0, 0, 50, beyond}, "字", style);
+  EXPECT_EQ(kit_test::count(canvas.surface.get(), drawn), 0);
+  ASSERT_EQ(cairo_status(canvas.cr.get()), CAIRO_STATUS_SUCCESS);
+  rt::kit::paint_picture_box(canvas.cr.get(), {0, 0, 10, 10}, red_png);
+  EXPECT_TRUE(kit_test::near(canvas.at(5, 5), red));
+}
+
 }  // namespace

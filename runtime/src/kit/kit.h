@@ -40,6 +40,14 @@ void paint_frame(cairo_t* cr, const FrameLook& look);
 // Where caption button `button` lies in a window of `size` (the row's right end at the edge).
 Rect caption_button_rect(Size size, CaptionButton button);
 
+// The longest side of any window, and of any control whose picture or text the kit draws: a
+// control larger than a screen could show would need its own image of gigabytes. Controls
+// beyond it show nothing of their own.
+inline constexpr int max_image_side = 8192;
+inline bool drawable(const Rect& rect) {
+  return !rect.empty() && rect.width <= max_image_side && rect.height <= max_image_side;
+}
+
 void paint_label(cairo_t* cr, const Rect& rect, std::string_view caption, const TextStyle& style);
 void paint_picture_ex(cairo_t* cr, const Rect& rect, Bytes picture, Panel panel);
 // A drawing board: raised double frame inside `rect`, the inner area in `colour`

@@ -362,7 +362,7 @@ detail::SizedKey picture_ex_key(Bytes picture, Size size, Panel panel) {
 }  // namespace
 
 void paint_picture_ex(cairo_t* cr, const Rect& rect, Bytes picture, Panel panel) {
-  if (rect.empty()) return;
+  if (!drawable(rect)) return;
   const Size size{rect.width, rect.height};
   cairo_surface_t* box =
       detail::cached(detail::caches().scaled, picture_ex_key(picture, size, panel), [&] {
@@ -373,7 +373,7 @@ void paint_picture_ex(cairo_t* cr, const Rect& rect, Bytes picture, Panel panel)
 }
 
 void prepare_picture_ex(const Rect& rect, Bytes picture, Panel panel) {
-  if (rect.empty()) return;
+  if (!drawable(rect)) return;
   const Size size{rect.width, rect.height};
   detail::make_ahead(detail::caches().scaled, picture_ex_key(picture, size, panel),
                      [=] { return detail::compose_picture_ex_apart(picture, size, panel); });
@@ -388,13 +388,13 @@ cairo_surface_t* picture_box(Bytes picture, Size size) {
 }  // namespace
 
 void paint_picture_box(cairo_t* cr, const Rect& rect, Bytes picture) {
-  if (rect.empty()) return;
+  if (!drawable(rect)) return;
   detail::blit(cr, picture_box(picture, {rect.width, rect.height}), rect.left, rect.top);
 }
 
 void copy_picture_box(cairo_surface_t* target, const cairo_region_t* clip, const Rect& rect,
                       Bytes picture) {
-  if (rect.empty()) return;
+  if (!drawable(rect)) return;
   detail::copy_opaque(target, clip, picture_box(picture, {rect.width, rect.height}), rect.left,
                       rect.top);
 }

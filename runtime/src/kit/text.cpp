@@ -182,14 +182,14 @@ void reset_text() {
 namespace rt::kit {
 
 void prepare_label(const Rect& rect, std::string_view caption, const TextStyle& style) {
-  if (rect.empty() || caption.empty()) return;
+  if (!drawable(rect) || caption.empty()) return;
   detail::warm_fonts([rect, text = std::string(caption), style] {
     detail::rendered_text(detail::label_job(text, style, {rect.width, rect.height}));
   });
 }
 
 void paint_label(cairo_t* cr, const Rect& rect, std::string_view caption, const TextStyle& style) {
-  if (rect.empty() || caption.empty()) return;
+  if (!drawable(rect) || caption.empty()) return;
   const detail::TextJob job = detail::label_job(caption, style, {rect.width, rect.height});
   if (cairo_surface_t* text = detail::rendered_text(job)) {
     detail::blit(cr, text, rect.left, rect.top);
