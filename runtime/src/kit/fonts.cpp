@@ -203,10 +203,16 @@ std::string opened_family(std::string_view face, int pixel_size) {
 
 }  // namespace rt::kit::detail
 
-// Fontconfig keeps a little of what it parsed from the system's configuration files for good;
-// LeakSanitizer would otherwise fail every sanitizer run of a program that lays out text.
+// What libraries under the run time keep for good, which LeakSanitizer would otherwise report
+// at the end of every sanitizer run: fontconfig, a little of what it parsed from the system's
+// configuration files; libdbus, a buffer from the session bus that SDL's input-method set-up
+// asks for when a window opens. Here because every program of the run time lays out text.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+// Quietly: a program's standard error is part of what its tests check.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
 }
 
 namespace rt::kit {
