@@ -18,16 +18,20 @@ screen=${XVFB_SCREEN:-1280x1024x24}
 xvfb_pid=
 log=$(mktemp "${TMPDIR:-/tmp}/with-xvfb.XXXXXX")
 
+# stop PID TENTHS: TERM, then KILL if it has not gone within TENTHS tenths of a second.
+# shellcheck disable=SC2317 # called by the traps
+stop() {
+  kill "$1" 2>/dev/null
+  for _ in $(seq "$2"); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+}
 # shellcheck disable=SC2317 # called by the traps
 stop_server() {
   if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    # Bounded: a server that does not go in 5 s is killed outright.
-    for _ in $(seq 50); do
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$xvfb_pid" 2>/dev/null
+    stop "$xvfb_pid" 50  # a server that does not go in 5 s is killed outright
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
   fi
@@ -37,13 +41,7 @@ child=
 # The command gets TERM and 3 s to end (SDL programs turn TERM into a quit event), then KILL.
 # shellcheck disable=SC2317 # called by the traps
 stop_child() {
-  [ -n "$child" ] || return
-  kill "$child" 2>/dev/null
-  for _ in $(seq 30); do
-    kill -0 "$child" 2>/dev/null || return
-    sleep 0.1
-  done
-  kill -9 "$child" 2>/dev/null
+  [ -n "$child" ] && stop "$child" 30
 }
 trap stop_server EXIT
 trap 'stop_child; exit 130' INT
