@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,6 +215,20 @@ TEST_F(SdlBackendTest, ScreenSizeAndClock) {
   const std::int64_t deadline = backend_->now_ms() + 30;
   EXPECT_EQ(backend_->wait_event(deadline), std::nullopt);
   EXPECT_GE(backend_->now_ms(), deadline);
+
+  // The clock counts from the system's start, not the program's: it is the tick count the
+  // random generator is seeded from, and two launches that start up equally fast must not
+  // get the same seed.
+  const auto monotonic_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1'000'000;
+  };
+  const std::int64_t before = monotonic_ms();
+  const std::int64_t now = backend_->now_ms();
+  const std::int64_t after = monotonic_ms();
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, after);
 }
 
 TEST_F(SdlBackendTest, WindowHasItsTitlePlaceAndSize) {

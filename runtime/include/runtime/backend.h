@@ -67,7 +67,8 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual Size screen_size() = 0;
-  // Milliseconds of a monotonic clock.
+  // Milliseconds of a monotonic clock. The timers run on it and the random generator is seeded
+  // from it: a real back end counts from the system's start, so two launches get other seeds.
   virtual std::int64_t now_ms() = 0;
 
   // Creates a hidden top-level window. False when that is impossible.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -205,7 +206,13 @@ class SdlBackend final : public Backend {
     return {bounds.w, bounds.h};
   }
 
-  std::int64_t now_ms() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+  // Not SDL_GetTicks64: it counts from SDL's start, so the first random seed of every launch
+  // would fall in the narrow range of start-up times.
+  std::int64_t now_ms() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+  }
 
   bool open_window(int id, const WindowSpec& spec) override {
     if (x_.lost() || windows_.contains(id)) return false;
