@@ -187,8 +187,7 @@ int load_window(const WindowDef& def, ControlRef /*parent*/, bool modal) {
   const WindowSpec spec{std::string(detail::window_title(def)), detail::centred_on_screen(size),
                         true, false};
   if (!s.backend->open_window(id, spec)) {
-    std::fprintf(stderr, "runtime: cannot open the window \"%.*s\"\n",
-                 static_cast<int>(def.name.size()), def.name.data());
+    std::fprintf(stderr, "runtime: cannot open the window \"%s\"\n", spec.title.c_str());
     return 0;
   }
   {

@@ -120,8 +120,8 @@ std::array<ControlDef, 21> make_controls() {
 
 const rt::WindowDef& main_window() {
   static const std::array<ControlDef, 21> controls_of_main = make_controls();
-  static const rt::WindowDef def{"main_window", {50, 50, 635, 650}, main_window_created,
-                                 controls_of_main};
+  // No name of its own: the title is the frame's caption.
+  static const rt::WindowDef def{"", {50, 50, 635, 650}, main_window_created, controls_of_main};
   return def;
 }
 
