@@ -32,6 +32,7 @@ class ExitAfterFirstFrame final : public rt::Backend {
     inner_->close_window(id);
   }
   rt::Size window_size(int id) override { return inner_->window_size(id); }
+  void set_shape(int id, std::span<const rt::Rect> shape) override { inner_->set_shape(id, shape); }
   void present(int id, const rt::PixelView& pixels, const rt::Rect& dirty) override {
     inner_->present(id, pixels, dirty);
     // The SDL back end has synced with the X server by now: the frame is on the screen.

@@ -24,6 +24,12 @@ std::string_view window_title(const WindowDef& def) {
   return def.name;
 }
 
+// A window with the kit's frame takes the frame's outline as its shape.
+void reshape(const Window& w) {
+  if (w.frames.empty()) return;
+  state().backend->set_shape(w.id, kit::frame_shape({w.rect.width, w.rect.height}));
+}
+
 void run_ui_calls() {
   Runtime& s = state();
   while (!s.ui_calls.empty()) {
@@ -68,6 +74,7 @@ void dispatch(const Event& event) {
         make_surface(*w);
         invalidate_all(*w);
         update_cursor(*w);
+        reshape(*w);
       }
       return;
     case Event::Type::exposed:
@@ -198,6 +205,7 @@ int load_window(const WindowDef& def, ControlRef /*parent*/, bool modal) {
     detail::make_surface(w);
     detail::invalidate_all(w);
     detail::create_controls(w);
+    detail::reshape(w);
   }
   s.backend->set_hit_test(id, &detail::zone_at);
   detail::call_handler(def.on_created, {id, 0});

@@ -1,11 +1,41 @@
 // The window under a real window manager (openbox): the caption area moves it, an edge
 // resizes it (and the next grid fits the new size), the maximise button maximises and
-// restores it, and a maximised window neither moves nor resizes.
+// restores it, and a maximised window neither moves nor resizes. At every size the window's
+// rounded corners let the desktop show through.
 #include "window_manager.h"
 #include "fixture.h"
 
 namespace e2e {
 namespace {
+
+// The desktop behind the window: a colour the game's frame never shows.
+constexpr Rgb desktop = rgb(0, 255, 0);
+
+// Empty when the window's four outer corner pixels show the desktop and the pixels beside them
+// the window, else what is wrong. `img` is a shot of the window.
+std::string corners_problem(const Image& img) {
+  const int r = img.width - 1;
+  const int b = img.height - 1;
+  const struct {
+    const char* name;
+    int x, y, inward_x, inward_y;
+  } corners[] = {{"top left", 0, 0, 1, 1},
+                 {"top right", r, 0, -1, 1},
+                 {"bottom left", 0, b, 1, -1},
+                 {"bottom right", r, b, -1, -1}};
+  for (const auto& c : corners) {
+    const std::string name = c.name;
+    if (img.at(c.x, c.y) != desktop)
+      return "the " + name + " corner shows " + to_string(img.at(c.x, c.y)) + ", not the desktop";
+    const int beside[][2] = {
+        {c.x + c.inward_x, c.y}, {c.x, c.y + c.inward_y}, {c.x + c.inward_x, c.y + c.inward_y}};
+    for (const auto& p : beside)
+      if (img.at(p[0], p[1]) == desktop)
+        return "the desktop shows at " + std::to_string(p[0]) + "," + std::to_string(p[1]) +
+               ", beside the " + name + " corner";
+  }
+  return "";
+}
 
 class WindowManager : public E2eTest {
  protected:
@@ -14,9 +44,21 @@ class WindowManager : public E2eTest {
   void SetUp() override {
     try {
       openbox.emplace();
+      XDisplay().paint_root(desktop);
     } catch (const std::exception& e) {
       FAIL() << e.what();
     }
+  }
+
+  // The window's shape follows its size a moment after the size changes.
+  void expect_corners_cut(const std::string& when) {
+    std::string problem;
+    EXPECT_TRUE(poll_until(2s,
+                           [&] {
+                             problem = corners_problem(game->shot());
+                             return problem.empty();
+                           }))
+        << when << ": " << problem;
   }
 
   void TearDown() override {
@@ -66,6 +108,7 @@ TEST_F(WindowManager, moves_resizes_and_maximises) {
   const Rect start = game->window_rect();
   ASSERT_EQ(start.width, 635);
   ASSERT_EQ(start.height, 650);
+  expect_corners_cut("at the start");
 
   // The caption area moves the window, in the window manager's own move loop.
   game->x().move_requests();
@@ -94,6 +137,7 @@ TEST_F(WindowManager, moves_resizes_and_maximises) {
     now = game->shot();
     return now.width == larger.width && colour_count(now, {650, 200, 100, 300}) > 30;
   })) << "the frame's background does not fill the new width";
+  expect_corners_cut("after a resize from the corner");
   for (std::size_t k = 0; k < small_grid.size(); ++k) {
     const Rgb colour = static_cast<int>(k) == g->odd ? yellow_odd(1) : yellow;
     EXPECT_EQ(check_square(now, small_grid[k], colour, &frame), "")
@@ -119,6 +163,7 @@ TEST_F(WindowManager, moves_resizes_and_maximises) {
   press_maximise_button();
   EXPECT_TRUE(poll_until(3s, [&] { return game->window_rect() == screen; }))
       << "maximised, the window is at " << to_string(game->window_rect());
+  expect_corners_cut("maximised");
   // The window manager might refuse to move a maximised window by itself: the game must not
   // even ask.
   game->x().move_requests();
@@ -137,6 +182,7 @@ TEST_F(WindowManager, moves_resizes_and_maximises) {
   EXPECT_TRUE(poll_until(3s, [&] { return game->window_rect() == before; }))
       << "restored, the window is at " << to_string(game->window_rect()) << ", not "
       << to_string(before);
+  expect_corners_cut("restored");
 
   escape_ends_the_program();
 }

@@ -159,6 +159,19 @@ Image XDisplay::grab(const Rect& r) {
   return out;
 }
 
+void XDisplay::paint_root(Rgb colour) {
+  XColor c{};
+  c.red = static_cast<unsigned short>(red(colour) * 257);
+  c.green = static_cast<unsigned short>(green(colour) * 257);
+  c.blue = static_cast<unsigned short>(blue(colour) * 257);
+  if (!XAllocColor(display_, DefaultColormap(display_, DefaultScreen(display_)), &c))
+    throw std::runtime_error("cannot allocate the colour " + to_string(colour));
+  const Window root = DefaultRootWindow(display_);
+  XSetWindowBackground(display_, root, c.pixel);
+  XClearWindow(display_, root);
+  XSync(display_, False);
+}
+
 CursorImage XDisplay::cursor() {
   XPtr<XFixesCursorImage> c(XFixesGetCursorImage(display_));
   if (!c) return {};

@@ -46,6 +46,8 @@ class XDisplay {
 
   // The screen's pixels in `r` (clipped to the screen).
   Image grab(const Rect& r);
+  // Paints the root window, the desktop behind every window, in `colour`.
+  void paint_root(Rgb colour);
   // The pointer image the server shows now.
   CursorImage cursor();
 

@@ -159,6 +159,7 @@ TEST_F(Painting, ResizeRepaintsANewImageOfTheNewSize) {
   EXPECT_EQ(frame.rgba(130, 40), (rt::Rgba{255, 0, 0, 255})) << "controls keep their places";
   EXPECT_EQ(rt::client_width({window(), 0}), 260);
   EXPECT_EQ(rt::client_height({window(), 0}), 130);
+  EXPECT_TRUE(run->shape().empty()) << "without the kit's frame the window stays a rectangle";
 }
 
 }  // namespace

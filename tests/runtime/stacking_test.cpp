@@ -191,6 +191,23 @@ TEST_F(Stacking, MaximiseButtonTogglesAndTheClientAreaFollows) {
   EXPECT_EQ(rt::read_int(ref("board"), rt::prop::left), 150) << "controls keep their places";
 }
 
+// The window's own pixels less the one at each corner, in bands from the top.
+std::vector<rt::Rect> corners_cut(int width, int height) {
+  return {{1, 0, width - 2, 1}, {0, 1, width, height - 2}, {1, height - 1, width - 2, 1}};
+}
+
+TEST_F(Stacking, TheFrameShapesTheWindowAtEverySize) {
+  EXPECT_EQ(run->shape(), corners_cut(300, 200));
+  run->resize(420, 260);
+  EXPECT_EQ(run->shape(), corners_cut(420, 260));
+  const rt::Rect maximise = caption_button(rt::kit::CaptionButton::maximise);
+  run->press(maximise.left + 3, maximise.top + 3);
+  EXPECT_EQ(run->shape(), corners_cut(1920, 1080));
+  const rt::Rect restore = caption_button(rt::kit::CaptionButton::maximise);
+  run->press(restore.left + 3, restore.top + 3);
+  EXPECT_EQ(run->shape(), corners_cut(420, 260));
+}
+
 TEST_F(Stacking, WindowManagerZones) {
   using Z = rt::HitZone;
   const struct {

@@ -3,6 +3,7 @@
 // a monotonic clock and a blocking wait for the next event. Kept small on purpose.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,10 @@ class Backend {
   virtual void show_window(int id) = 0;
   virtual void close_window(int id) = 0;
   virtual Size window_size(int id) = 0;
+  // Clips the window to `shape`: rectangles in window coordinates, in bands from the top down.
+  // The run time gives it anew whenever the window's size changes. A window system that
+  // cannot shape windows leaves the window a rectangle.
+  virtual void set_shape(int id, std::span<const Rect> shape) = 0;
   // Copies `dirty` of `pixels` (the whole window's image) to the screen.
   virtual void present(int id, const PixelView& pixels, const Rect& dirty) = 0;
 

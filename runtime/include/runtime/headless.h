@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/backend.h"
 #include "runtime/image.h"
@@ -61,6 +62,8 @@ class HeadlessRun {
   CursorShape cursor(int window = 0) const;
   int presents() const;  // number of present calls so far
   Rect last_present(int window = 0) const;  // the part that the last present call copied
+  // The shape the run time last gave the window; empty when it gave none (a plain rectangle).
+  std::vector<Rect> shape(int window = 0) const;
 
   bool finished() const;  // the program has returned
   int exit_code() const;

@@ -36,6 +36,7 @@ struct Shared {
     CursorShape cursor = CursorShape::arrow;
     Image frame;
     Rect last_present{};
+    std::vector<Rect> shape;
   };
   struct Queued {
     Event event;
@@ -134,6 +135,10 @@ class HeadlessBackend final : public Backend {
     Size size;
     with_window(id, [&](auto& w) { size = {w.rect.width, w.rect.height}; });
     return size;
+  }
+
+  void set_shape(int id, std::span<const Rect> shape) override {
+    with_window(id, [&](auto& w) { w.shape.assign(shape.begin(), shape.end()); });
   }
 
   void present(int id, const PixelView& pixels, const Rect& dirty) override {
@@ -442,6 +447,12 @@ Rect HeadlessRun::last_present(int window) const {
   const std::lock_guard lock(state_->mutex);
   const headless::Shared::Window* w = state_->window(resolve(*state_, window));
   return w ? w->last_present : Rect{};
+}
+
+std::vector<Rect> HeadlessRun::shape(int window) const {
+  const std::lock_guard lock(state_->mutex);
+  const headless::Shared::Window* w = state_->window(resolve(*state_, window));
+  return w ? w->shape : std::vector<Rect>{};
 }
 
 int HeadlessRun::presents() const {

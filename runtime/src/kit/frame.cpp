@@ -6,6 +6,7 @@
 
 #include "assets/pictures.h"
 #include "kit/kit_detail.h"
+#include "round_rect.h"
 
 namespace rt::kit {
 namespace {
@@ -114,6 +115,10 @@ Rect caption_button_rect(Size size, CaptionButton button) {
   const int index = static_cast<int>(button);
   const int left = size.width - caption_row_width + index * 28;
   return Rect{left, 0, button == CaptionButton::close ? 39 : 28, caption_button_height};
+}
+
+std::vector<Rect> frame_shape(Size size) {
+  return round_rect_region(0, 0, size.width + 1, size.height + 1, 3, 3);
 }
 
 void prepare_frame(const FrameLook& look) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "runtime/types.h"
 #include "runtime/window_def.h"
@@ -39,6 +40,9 @@ struct FrameLook {
 void paint_frame(cairo_t* cr, const FrameLook& look);
 // Where caption button `button` lies in a window of `size` (the row's right end at the edge).
 Rect caption_button_rect(Size size, CaptionButton button);
+// The part of a window of `size` that the frame keeps: its outline is also the window's shape,
+// so the desktop shows where the corners are rounded.
+std::vector<Rect> frame_shape(Size size);
 
 // The longest side of any window, and of any control whose picture or text the kit draws: a
 // control larger than a screen could show would need its own image of gigabytes. Controls

@@ -286,6 +286,10 @@ class SdlBackend final : public Backend {
     return size;
   }
 
+  void set_shape(int id, std::span<const Rect> shape) override {
+    if (NativeWindow* w = live(id)) sdl::set_window_shape(w->handle.get(), shape);
+  }
+
   void present(int id, const PixelView& pixels, const Rect& dirty) override {
     NativeWindow* w = live(id);
     if (!w || pixels.data == nullptr) return;
@@ -305,7 +309,8 @@ class SdlBackend final : public Backend {
     const Uint32 format = surface->format->format;
     if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
       // The same 32-bit words: X ignores the alpha byte, which leaves premultiplied pixels
-      // composed over black, exactly what the frame's transparent corners should show.
+      // composed over black. The frame's transparent corners lie outside the window's shape;
+      // only a server without the Shape extension shows them, black.
       for (int row = 0; row < area.height; ++row)
         std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * surface->pitch,
                     src + static_cast<std::ptrdiff_t>(row) * pixels.stride,

@@ -4,10 +4,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace rt::sdl {
 namespace {
@@ -56,6 +58,21 @@ void XConnection::wait_input(int timeout_ms, const sigset_t& wait_mask) {
   pollfd fd{ConnectionNumber(display_), POLLIN, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
+}
+
+void set_window_shape(SDL_Window* window, std::span<const Rect> shape) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  Display* display = info.info.x11.display;
+  int event_base = 0, error_base = 0;
+  if (!XShapeQueryExtension(display, &event_base, &error_base)) return;
+  std::vector<XRectangle> rects;
+  rects.reserve(shape.size());
+  for (const Rect& r : shape)
+    rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                     static_cast<unsigned short>(r.width), static_cast<unsigned short>(r.height)});
+  XShapeCombineRectangles(display, info.info.x11.window, ShapeBounding, 0, 0, rects.data(),
+                          static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
 
 bool window_manager_running(SDL_Window* window) {

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
+
+#include "runtime/types.h"
 
 struct SDL_Window;
 struct _XDisplay;
@@ -59,6 +62,11 @@ class XConnection {
   std::uint32_t wake_type_ = 0;
   std::atomic<bool> lost_{false};
 };
+
+// Clips `window` to `shape` (window coordinates, in bands from the top down) through the X
+// Shape extension. Where SDL does not drive X11 or the server lacks the extension, the window
+// stays a rectangle. SDL's own shaped windows cannot be resized.
+void set_window_shape(SDL_Window* window, std::span<const Rect> shape);
 
 // True when a window manager runs on the display of `window` (or SDL does not drive X11):
 // then it, not we, hands the keyboard to new windows.
