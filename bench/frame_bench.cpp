@@ -2,6 +2,8 @@
 //   frame_copy          the floor: one whole 635 x 650 ARGB32 frame copied
 //   full_frame_kit      the start screen painted whole by the kit, caches warm
 //   full_frame_runtime  the same through the run time, hand-over to the program thread included
+//   quip_label          a new quip painted: its layout, glow and text rendered afresh, as every
+//                       5 s on an idle start screen
 //   runner_tick         30 ms of virtual time during a runner run: its old and new place repainted
 //   level_start_6/90    from the press to the presented frame of a level with 6 / 90 squares
 //   round_trip          the program thread's share of a hand-over: woken, one loop turn, idle again
@@ -175,6 +177,38 @@ void full_frame_kit(benchmark::State& st) {
   rt::kit::shutdown();
 }
 
+// A quip never painted before. Captions cycle through every quip at two widths, more than the
+// kit's text cache holds, so each round renders anew.
+void quip_label(benchmark::State& st) {
+  rt::kit::init();
+  {
+    const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height));
+    const std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
+    const rt::ControlDef* label = nullptr;
+    for (const rt::ControlDef& c : ui::main_window().controls) {
+      if (c.name == "标签EX1") label = &c;
+    }
+    if (!label) {
+      st.SkipWithError("no quip label in the window definition");
+      rt::kit::shutdown();
+      return;
+    }
+    const std::size_t quips = assets::text::quips.size();
+    std::size_t n = 0;
+    const CpuClock clock = CpuClock::this_thread();
+    for (auto _ : st) {
+      rt::Rect rect = label->rect;
+      rect.width += static_cast<int>(n / quips % 2);
+      const std::string_view quip = assets::text::quips[n % quips];
+      ++n;
+      st.SetIterationTime(
+          clock.seconds_of([&] { rt::kit::paint_label(cr.get(), rect, quip, label->text); }));
+    }
+  }
+  rt::kit::shutdown();
+}
+
 // ---- The run time on the headless back end -----------------------------------------------------
 
 void full_frame_runtime(benchmark::State& st) {
@@ -264,6 +298,7 @@ void level_start_90(benchmark::State& st) {
 
 BENCHMARK(frame_copy)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(full_frame_kit)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(quip_label)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(full_frame_runtime)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(runner_tick)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(level_start_6)->Unit(benchmark::kMicrosecond)->UseManualTime();

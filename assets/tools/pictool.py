@@ -4,8 +4,11 @@
   pictool.py check-png FILE WIDTH HEIGHT   fails unless FILE is an 8-bit RGBA PNG of that size
   pictool.py rgba FILE                     rewrites an 8-bit RGB PNG as RGBA (cairo drops the
                                            alpha channel of pictures that are wholly opaque)
+  pictool.py exact FILE SOURCE...          sets the pixels of each translucent rgb() colour that
+                                           the SOURCEs (SVG or CSS) give to that exact colour
   pictool.py cursor PNG OUT HOT_X HOT_Y    writes a .cur with one 32-bpp image made from PNG
 """
+import re
 import struct
 import sys
 import zlib
@@ -92,6 +95,43 @@ def ensure_rgba(path):
     write_rgba(path, *read_rgba(path))
 
 
+# rgb(R,G,B) and the opacity given with it: fill="rgb(...)" fill-opacity="0.7" in SVG,
+# fill: rgb(...); fill-opacity: 0.7; in CSS.
+TRANSLUCENT = re.compile(r"rgb\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*\)\"?\s*;?\s*"
+                         r"(?:fill|stroke)-opacity\s*[=:]\s*\"?([0-9.]+)")
+
+
+def translucent_colours(sources):
+    colours = {}
+    for source in sources:
+        for r, g, b, opacity in TRANSLUCENT.findall(open(source).read()):
+            colours.setdefault(round(float(opacity) * 255), []).append((int(r), int(g), int(b)))
+    return colours
+
+
+def exact_colours(path, sources):
+    """The renderer works in premultiplied colour, so a translucent colour comes back from it up
+    to one premultiplied step off (194, 195, 197 for 193, 195, 197 at 179). A pixel at that
+    colour's opacity within one step of it on every channel gets the colour itself."""
+    colours = translucent_colours(sources)
+    if not colours:
+        return
+    width, height, rows = read_rgba(path)
+    changed = False
+    for y, row in enumerate(rows):
+        line = bytearray(row)
+        for x in range(width):
+            alpha = line[4 * x + 3]
+            for colour in colours.get(alpha, ()):
+                if all(abs(line[4 * x + i] - colour[i]) * alpha <= 255 for i in range(3)):
+                    changed = changed or line[4 * x:4 * x + 3] != bytes(colour)
+                    line[4 * x:4 * x + 3] = bytes(colour)
+                    break
+        rows[y] = bytes(line)
+    if changed:
+        write_rgba(path, width, height, rows)
+
+
 def check_png(path, width, height):
     got = png_header(open(path, "rb").read())
     want = (width, height, 8, 6, 0)
@@ -129,6 +169,8 @@ def main(argv):
         check_png(argv[2], int(argv[3]), int(argv[4]))
     elif len(argv) == 3 and argv[1] == "rgba":
         ensure_rgba(argv[2])
+    elif len(argv) >= 4 and argv[1] == "exact":
+        exact_colours(argv[2], argv[3:])
     elif len(argv) == 6 and argv[1] == "cursor":
         write_cursor(argv[2], argv[3], int(argv[4]), int(argv[5]))
     else:

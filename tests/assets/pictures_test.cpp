@@ -1,8 +1,10 @@
 // The built-in pictures and the pointer: their containers read byte by byte, then decoded by the
 // run time's own decoders and probed where each picture must show a known colour.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -198,48 +200,13 @@ TEST(Pictures, ShowTheirColoursWhereTheyMust) {
       {"heart board's pink frame", assets::heart_board(), 34, 700, {240, 130, 170, 255}, 6},
       {"grey panel's border", assets::panel_grey(), 0, 0, {154, 154, 154, 255}, 0},
       {"grey panel's far corner", assets::panel_grey(), 44, 24, {154, 154, 154, 255}, 0},
-      {"grey panel's fill", assets::panel_grey(), 22, 12, {193, 195, 197, 179}, 3},
-      {"curved panel's fill", assets::panel_curved(), 15, 16, {145, 145, 145, 95}, 3},
-      {"curved panel's top rim", assets::panel_curved(), 15, 0, {161, 161, 161, 204}, 3},
-      {"curved panel's left rim", assets::panel_curved(), 0, 15, {161, 161, 161, 204}, 3},
       {"curved panel's cut corner", assets::panel_curved(), 0, 0, clear, 0},
-      {"minimise, normal",
-       caption(CaptionButton::minimise, ButtonState::normal),
-       2,
-       2,
-       {255, 255, 255, 27},
-       3},
       {"minimise glyph",
        caption(CaptionButton::minimise, ButtonState::normal),
        14,
        12,
        {255, 255, 255, 255},
        0},
-      {"maximise, hot",
-       caption(CaptionButton::maximise, ButtonState::hot),
-       2,
-       2,
-       {10, 178, 240, 200},
-       3},
-      {"restore, pressed",
-       caption(CaptionButton::restore, ButtonState::pressed),
-       2,
-       2,
-       {0, 137, 188, 200},
-       3},
-      {"close, normal",
-       caption(CaptionButton::close, ButtonState::normal),
-       2,
-       2,
-       {255, 255, 255, 27},
-       3},
-      {"close, hot", caption(CaptionButton::close, ButtonState::hot), 2, 2, {244, 55, 11, 200}, 3},
-      {"close, pressed",
-       caption(CaptionButton::close, ButtonState::pressed),
-       2,
-       2,
-       {177, 37, 0, 200},
-       3},
       {"close glyph",
        caption(CaptionButton::close, ButtonState::pressed),
        19,
@@ -258,6 +225,72 @@ TEST(Pictures, ShowTheirColoursWhereTheyMust) {
       EXPECT_NEAR(got.g, p.colour.g, p.tolerance);
       EXPECT_NEAR(got.b, p.colour.b, p.tolerance);
     }
+  }
+}
+
+// The file's own 8-bit RGBA at (x, y), not premultiplied: what the picture stores, before any
+// decoder of ours rounds it.
+struct StoredPng {
+  png_image image{};
+  std::vector<std::uint8_t> pixels;
+  explicit StoredPng(assets::Bytes bytes) {
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+  }
+  StoredPng(const StoredPng&) = delete;
+  StoredPng& operator=(const StoredPng&) = delete;
+  ~StoredPng() { png_image_free(&image); }
+  rt::Rgba at(int x, int y) const {
+    const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+// The skin panels' fills and rims and the caption buttons' faces are flat colours: they carry
+// them exactly, at their opacity.
+TEST(Pictures, PanelsAndCaptionFacesStoreTheirExactColours) {
+  struct Face {
+    std::string what;
+    assets::Bytes bytes;
+    int x;
+    int y;
+    rt::Rgba colour;
+  };
+  std::vector<Face> faces = {
+      {"grey panel's fill", assets::panel_grey(), 22, 12, {193, 195, 197, 179}},
+      {"curved panel's fill", assets::panel_curved(), 15, 16, {145, 145, 145, 95}},
+      {"curved panel's top rim", assets::panel_curved(), 15, 0, {161, 161, 161, 204}},
+      {"curved panel's left rim", assets::panel_curved(), 0, 15, {161, 161, 161, 204}},
+  };
+  const char* glyphs[] = {"minimise", "maximise", "restore", "close"};
+  for (int b = 0; b < 4; ++b) {
+    const auto button = static_cast<CaptionButton>(b);
+    const bool close = button == CaptionButton::close;
+    const rt::Rgba normal{255, 255, 255, 27};
+    const rt::Rgba hot = close ? rt::Rgba{244, 55, 11, 200} : rt::Rgba{10, 178, 240, 200};
+    const rt::Rgba pressed = close ? rt::Rgba{177, 37, 0, 200} : rt::Rgba{0, 137, 188, 200};
+    // Away from the glyph: a corner, and the middle of the far edge.
+    for (const auto& [x, y] : {std::pair{2, 2}, {close ? 37 : 26, 10}}) {
+      const std::string at =
+          std::string(glyphs[b]) + " at " + std::to_string(x) + ", " + std::to_string(y) + ", ";
+      faces.push_back(
+          {at + "normal", assets::caption_button(button, ButtonState::normal), x, y, normal});
+      faces.push_back({at + "hot", assets::caption_button(button, ButtonState::hot), x, y, hot});
+      faces.push_back(
+          {at + "pressed", assets::caption_button(button, ButtonState::pressed), x, y, pressed});
+    }
+  }
+  for (const Face& f : faces) {
+    SCOPED_TRACE(f.what);
+    const StoredPng png(f.bytes);
+    ASSERT_FALSE(png.pixels.empty()) << png.image.message;
+    const rt::Rgba got = png.at(f.x, f.y);
+    EXPECT_EQ((std::array<int, 3>{got.r, got.g, got.b}),
+              (std::array<int, 3>{f.colour.r, f.colour.g, f.colour.b}));
+    EXPECT_NEAR(got.a, f.colour.a, 2);
   }
 }
 

@@ -65,24 +65,39 @@ TEST_P(FrameTest, BackgroundOutlinesAndTransparentCorners) {
   }
 }
 
+// Each state's face over the blue background, in the face's exact colour: premultiplied, then
+// blue showing through the rest.
 TEST_P(FrameTest, CaptionRowSpansTheLastNinetyFivePixels) {
   const Size size = GetParam();
   const int w = size.width;
-  auto l = look(size);
-  l.buttons[0] = l.buttons[1] = l.buttons[2] = rt::kit::ButtonState::hot;
-  Canvas canvas(w, size.height);
-  rt::kit::paint_frame(canvas.cr.get(), l);
-
-  const auto bluish = [](Rgba p) { return p.b > 200 && p.g > 100 && p.r < 100; };   // hot blue
-  const auto reddish = [](Rgba p) { return p.r > 180 && p.g < 120 && p.b < 120; };  // hot red
-  for (int y : {3, 16}) {
-    EXPECT_TRUE(near(canvas.at(w - 97, y), blue)) << y;
-    EXPECT_TRUE(bluish(canvas.at(w - 93, y))) << y;
-    EXPECT_TRUE(bluish(canvas.at(w - 40, y))) << y;
-    EXPECT_TRUE(reddish(canvas.at(w - 37, y))) << y;
-    EXPECT_TRUE(reddish(canvas.at(w - 4, y))) << y;
+  const auto over_blue = [](Rgba face) {
+    Rgba p = kit_test::premultiplied(face);
+    p.b = static_cast<std::uint8_t>(p.b + 255 - face.a);
+    p.a = 255;
+    return p;
+  };
+  struct Case {
+    rt::kit::ButtonState state;
+    Rgba face;        // minimise and maximise
+    Rgba close_face;  // close
+  };
+  for (const Case& c :
+       {Case{rt::kit::ButtonState::hot, {10, 178, 240, 200}, {244, 55, 11, 200}},
+        Case{rt::kit::ButtonState::pressed, {0, 137, 188, 200}, {177, 37, 0, 200}}}) {
+    auto l = look(size);
+    l.buttons[0] = l.buttons[1] = l.buttons[2] = c.state;
+    Canvas canvas(w, size.height);
+    rt::kit::paint_frame(canvas.cr.get(), l);
+    for (int y : {3, 16}) {
+      SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(c.state) << ", y " << y);
+      EXPECT_TRUE(near(canvas.at(w - 97, y), blue));
+      EXPECT_EQ(canvas.at(w - 93, y), over_blue(c.face));
+      EXPECT_EQ(canvas.at(w - 40, y), over_blue(c.face));
+      EXPECT_EQ(canvas.at(w - 37, y), over_blue(c.close_face));
+      EXPECT_EQ(canvas.at(w - 4, y), over_blue(c.close_face));
+    }
+    EXPECT_TRUE(near(canvas.at(w - 60, 21), blue));
   }
-  EXPECT_TRUE(near(canvas.at(w - 60, 21), blue));
 
   EXPECT_EQ(rt::kit::caption_button_rect(size, CaptionButton::minimise), (Rect{w - 95, 0, 28, 20}));
   EXPECT_EQ(rt::kit::caption_button_rect(size, CaptionButton::maximise), (Rect{w - 67, 0, 28, 20}));

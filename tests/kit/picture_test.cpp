@@ -75,7 +75,8 @@ TEST_F(PictureTest, PictureExFillsTheBoxInsideItsPanel) {
 }
 
 // The panels are small pictures stretched as nine slices: a large box keeps the grey panel's
-// 1-pixel border at the edge and its light fill inside.
+// 1-pixel border at the edge and its light fill inside, the fill's colour exact to the stored
+// (premultiplied) unit.
 TEST_F(PictureTest, GreyPanelKeepsItsBorderOnALargeBox) {
   const auto nothing = kit_test::make_png(4, 4, [](cairo_t*) {});
   Canvas canvas(400, 532);
@@ -84,7 +85,8 @@ TEST_F(PictureTest, GreyPanelKeepsItsBorderOnALargeBox) {
   for (const auto& [x, y] : {std::pair{200, 0}, {0, 266}, {399, 266}, {200, 531}}) {
     EXPECT_TRUE(near(canvas.at(x, y), border, 6)) << x << "," << y;
   }
-  EXPECT_TRUE(near(canvas.at(200, 266), {193, 195, 197, 179}, 6));
+  EXPECT_EQ(kit_test::stored(canvas.surface.get(), 200, 266),
+            kit_test::premultiplied({193, 195, 197, 179}));
 }
 
 TEST_F(PictureTest, RunnerBoxShowsButtonFaceWherePictureIsTransparent) {

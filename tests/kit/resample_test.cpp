@@ -1,5 +1,5 @@
-// The kit's own GOOD scaling against Cairo's, and decoding straight to size against decoding
-// whole and scaling.
+// The kit's own GOOD scaling against Cairo's, decoding straight to size against decoding whole
+// and scaling, and the glow's bicubic shrink against the box on the same small pictures.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +121,80 @@ TEST_F(ResampleTest, DecodingToSizeEqualsDecodingWholeThenScaling) {
   EXPECT_EQ(rt::kit::detail::decode_scaled(junk, {10, 10}), nullptr);
   EXPECT_FALSE(rt::kit::detail::decode_scaled_into(junk, into.get(), 0, 0, {10, 10}));
   EXPECT_EQ(rt::kit::detail::decode_scaled(assets::runner(), {0, 10}), nullptr);
+}
+
+// A quarter of a line and of a step edge, each along one axis, then the other. A box averages
+// the four source pixels under each output pixel: the line stays in its one output pixel and
+// the edge stays sharp. The bicubic shrink (Keys' cubic, a = -0.5, stretched 4 times over 16
+// source pixels, each output's weights summed to 1, the edge pixels repeated) spreads the line
+// into its neighbour and rings at the edge: darker before it, lighter after it, and on the
+// transparent ground its negative lobes stop at 0. The expected values come from that
+// definition computed in floating point, e.g. for the line at source pixel 7 (centre 7.5),
+// output pixel 1 (centre 6) weighs it cubic(1.5 / 4) = 0.727 of a total of 4.0 (the sum of its
+// 16 weights): 255 * 0.727 / 4 = 46.4.
+TEST_F(ResampleTest, BicubicShrinkSpreadsAndRingsWhereABoxDoesNot) {
+  struct Case {
+    const char* name;
+    std::vector<int> profile;  // premultiplied value of each source pixel along the axis
+    bool opaque;               // alpha 255 (greys); else alpha is the value (white on clear)
+    std::vector<int> box;
+    std::vector<int> bicubic;
+  };
+  std::vector<int> line(16, 0);
+  line[7] = 255;
+  std::vector<int> step(32, 64);
+  std::fill(step.begin() + 16, step.end(), 192);
+  const Case cases[] = {
+      {"a bright line on a clear ground", line, false, {0, 64, 0, 0}, {0, 46, 25, 0}},
+      {"an edge from grey 64 to grey 192",
+       step,
+       true,
+       {64, 64, 64, 64, 192, 192, 192, 192},
+       {64, 64, 62, 74, 182, 194, 192, 192}},
+  };
+  constexpr int rows = 4;  // across the axis, shrunk to 1
+  for (const Case& c : cases) {
+    for (const bool down : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (down ? ", down" : ", across"));
+      const int n = static_cast<int>(c.profile.size());
+      const surface_ptr source = rt::kit::detail::make_surface(down ? rows : n, down ? n : rows);
+      auto* data = cairo_image_surface_get_data(source.get());
+      const int stride = cairo_image_surface_get_stride(source.get());
+      for (int k = 0; k < n; ++k) {
+        const auto v = static_cast<std::uint32_t>(c.profile[static_cast<std::size_t>(k)]);
+        const std::uint32_t word = (c.opaque ? 255u : v) << 24 | v << 16 | v << 8 | v;
+        for (int r = 0; r < rows; ++r) {
+          const int x = down ? r : k, y = down ? k : r;
+          std::memcpy(data + y * stride + x * 4, &word, 4);
+        }
+      }
+      cairo_surface_mark_dirty(source.get());
+      const Size size{down ? 1 : n / 4, down ? n / 4 : 1};
+      const surface_ptr boxed = rt::kit::detail::scale_good(source.get(), size);
+      const surface_ptr cubic = rt::kit::detail::shrink_bicubic(source.get(), size);
+      ASSERT_NE(boxed, nullptr);
+      ASSERT_NE(cubic, nullptr);
+      for (int i = 0; i < n / 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "output pixel " << i);
+        const auto word_at = [&](cairo_surface_t* s) {
+          std::uint32_t word = 0;
+          std::memcpy(&word,
+                      cairo_image_surface_get_data(s) +
+                          (down ? i : 0) * cairo_image_surface_get_stride(s) + (down ? 0 : i) * 4,
+                      4);
+          return word;
+        };
+        const auto expect_pixel = [&](std::uint32_t word, int value) {
+          EXPECT_NEAR(static_cast<int>(word >> 24), c.opaque ? 255 : value, 1) << "alpha";
+          for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(static_cast<int>(word >> shift & 0xff), value, 1) << "channel " << shift;
+          }
+        };
+        expect_pixel(word_at(boxed.get()), c.box[static_cast<std::size_t>(i)]);
+        expect_pixel(word_at(cubic.get()), c.bicubic[static_cast<std::size_t>(i)]);
+      }
+    }
+  }
 }
 
 }  // namespace

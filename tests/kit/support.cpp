@@ -5,22 +5,36 @@
 
 namespace kit_test {
 
-Rgba pixel(cairo_surface_t* surface, int x, int y) {
+Rgba stored(cairo_surface_t* surface, int x, int y) {
   cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
   std::uint32_t word;
-  std::memcpy(&word, data + y * stride + x * 4, 4);
-  const int a = static_cast<int>(word >> 24);
+  std::memcpy(
+      &word,
+      cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4,
+      4);
+  return {static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
+          static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 24)};
+}
+
+Rgba pixel(cairo_surface_t* surface, int x, int y) {
+  Rgba p = stored(surface, x, y);
   if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) {
-    return {static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
-            static_cast<std::uint8_t>(word), 255};
+    p.a = 255;
+    return p;
   }
+  const int a = p.a;
   if (a == 0) return {0, 0, 0, 0};
-  const auto unmul = [a](std::uint32_t c) {
-    return static_cast<std::uint8_t>(((c & 0xff) * 255 + a / 2) / a);
+  const auto unmul = [a](std::uint8_t c) {
+    return static_cast<std::uint8_t>((c * 255 + a / 2) / a);
   };
-  return {unmul(word >> 16), unmul(word >> 8), unmul(word), static_cast<std::uint8_t>(a)};
+  return {unmul(p.r), unmul(p.g), unmul(p.b), p.a};
+}
+
+Rgba premultiplied(Rgba colour) {
+  const auto times_alpha = [&](int c) {
+    return static_cast<std::uint8_t>((c * colour.a * 2 + 255) / 510);
+  };
+  return {times_alpha(colour.r), times_alpha(colour.g), times_alpha(colour.b), colour.a};
 }
 
 Rgba Canvas::at(int x, int y) const {

@@ -4,9 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "kit/kit_detail.h"
+
+namespace rt {
+inline void PrintTo(const Rgba& c, std::ostream* os) {
+  *os << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ", " << int{c.a} << ")";
+}
+}  // namespace rt
 
 namespace kit_test {
 
@@ -38,6 +45,10 @@ struct Canvas {
 };
 
 Rgba pixel(cairo_surface_t* surface, int x, int y);
+// A pixel's channels as stored, premultiplied.
+Rgba stored(cairo_surface_t* surface, int x, int y);
+// `colour` premultiplied by its alpha, rounded to the nearest.
+Rgba premultiplied(Rgba colour);
 // Counts pixels of `area` (or of the whole surface) that pass `test`.
 int count(cairo_surface_t* surface, const std::function<bool(Rgba)>& test);
 int count_in(cairo_surface_t* surface, const rt::Rect& area, const std::function<bool(Rgba)>& test);

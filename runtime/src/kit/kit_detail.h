@@ -180,6 +180,9 @@ void prepare_scaled_picture(Bytes bytes, Size size);
 // `source` scaled as Cairo's GOOD filter scales it, only much faster; null where Cairo is as
 // fast (no side shrinks) and for a format other than ARGB32 or RGB24 (resample.cpp).
 surface_ptr scale_good(cairo_surface_t* source, Size size);
+// `source` shrunk to `size` by a cubic stretched over the reduction, so that it filters as it
+// shrinks (a high-quality bicubic shrink); null for a format other than ARGB32 or RGB24.
+surface_ptr shrink_bicubic(cairo_surface_t* source, Size size);
 // The picture decoded and scaled (GOOD) to `size` in one pass, never held whole; null when it
 // cannot be decoded.
 surface_ptr decode_scaled(Bytes bytes, Size size);

@@ -1,7 +1,8 @@
-// Shrinking pictures the way Cairo's GOOD filter does, at a fraction of its cost. GOOD averages,
-// for each pixel drawn, the source under a box as wide as the scale (Cairo's pixman filter is a
-// general convolution, several hundred instructions a pixel); for scales under 4/3 the box is
-// one pixel wide, which is bilinear interpolation. The edges are padded. Here the weights are
+// Shrinking pictures, at a fraction of what Cairo's filters cost. Two kernels: a box as wide as
+// the scale, the way Cairo's GOOD filter shrinks (its pixman filter is a general convolution,
+// several hundred instructions a pixel; for scales under 4/3 the box is one pixel wide, which is
+// bilinear interpolation), for the pictures; and a cubic stretched by the scale, the
+// high-quality bicubic shrink, for the labels' glow. The edges are padded. Here the weights are
 // worked out once per row and column, and the picture is taken a row at a time, so a large
 // picture shown small can be scaled while it is decoded and never held whole.
 #include <algorithm>
@@ -20,7 +21,8 @@ namespace rt::kit::detail {
 namespace {
 
 // Weights in 14 bits: a channel (8 bits, or 12 once shrunk across) times a weight, summed over a
-// box, stays within the 32 bits that SSE2's multiply-add gives.
+// kernel, stays within the 32 bits that SSE2's multiply-add gives. The cubic's negative lobes
+// make weights and sums signed, and can take a sum a little below 0 or above 255.
 constexpr int weight_bits = 14;
 constexpr int weight_one = 1 << weight_bits;
 // Rows shrunk across keep 4 bits below each channel's 8.
@@ -40,39 +42,59 @@ struct Axis {
   int widest = 0;
 };
 
-Axis make_axis(int from, int to) {
+enum class Kernel { box, cubic };
+
+// Keys' cubic with a = -0.5 (Catmull-Rom): 1 at 0, 0 at the other whole numbers, with a small
+// negative lobe between 1 and 2 that keeps edges crisp.
+double cubic(double x) {
+  x = std::abs(x);
+  if (x < 1) return (1.5 * x - 2.5) * x * x + 1;
+  if (x < 2) return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+  return 0;
+}
+
+Axis make_axis(int from, int to, Kernel kernel) {
   Axis axis;
   const double scale = static_cast<double>(from) / to;
-  // The box's width: as Cairo clamps it.
-  const double box = scale < 4.0 / 3.0 ? 1.0 : std::min(scale, 16.0);
-  std::vector<double> overlaps;
+  // Half the kernel's reach in source pixels. The box is as wide as the scale, clamped as Cairo
+  // clamps it. The cubic reaches 2 on each side, stretched by the scale when shrinking so that
+  // every source pixel counts.
+  const double stretch = std::max(scale, 1.0);
+  const double reach =
+      kernel == Kernel::box ? (scale < 4.0 / 3.0 ? 1.0 : std::min(scale, 16.0)) / 2 : 2 * stretch;
+  // Of source pixel k, whose centre is at k + 0.5, for the output pixel centred at `centre`.
+  const auto weight_of = [&](int k, double centre) {
+    if (kernel == Kernel::box) {
+      const double overlap =
+          std::min(centre + reach, k + 1.0) - std::max(centre - reach, static_cast<double>(k));
+      return std::max(overlap, 0.0);
+    }
+    return cubic((k + 0.5 - centre) / stretch);
+  };
+  std::vector<double> raw;
   for (int i = 0; i < to; ++i) {
     const double centre = (i + 0.5) * scale;
-    const double lo = centre - box / 2;
-    const double hi = centre + box / 2;
+    const int lo = static_cast<int>(std::floor(centre - reach));
+    const int hi = static_cast<int>(std::ceil(centre + reach));
     // Source pixels beyond the edges repeat the edge pixel.
-    const int first = std::clamp(static_cast<int>(std::floor(lo)), 0, from - 1);
-    const int last = std::clamp(static_cast<int>(std::ceil(hi)) - 1, 0, from - 1);
-    overlaps.assign(static_cast<std::size_t>(last - first + 1), 0.0);
-    for (int k = static_cast<int>(std::floor(lo)); k < static_cast<int>(std::ceil(hi)); ++k) {
-      const double overlap = std::min(hi, k + 1.0) - std::max(lo, static_cast<double>(k));
-      if (overlap > 0) {
-        overlaps[static_cast<std::size_t>(std::clamp(k, 0, from - 1) - first)] += overlap;
-      }
+    const int first = std::clamp(lo, 0, from - 1);
+    const int last = std::clamp(hi - 1, 0, from - 1);
+    raw.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+    for (int k = lo; k < hi; ++k) {
+      raw[static_cast<std::size_t>(std::clamp(k, 0, from - 1) - first)] += weight_of(k, centre);
     }
     double total = 0;
-    for (double o : overlaps) total += o;
-    const Span span{first, static_cast<int>(overlaps.size()),
-                    static_cast<int>(axis.weights.size())};
+    for (double w : raw) total += w;
+    const Span span{first, static_cast<int>(raw.size()), static_cast<int>(axis.weights.size())};
     int sum = 0;
     std::size_t biggest = axis.weights.size();
-    for (double o : overlaps) {
-      const auto w = static_cast<std::int16_t>(std::lround(o / total * weight_one));
-      if (biggest == axis.weights.size() || w > axis.weights[biggest]) {
+    for (double w : raw) {
+      const auto q = static_cast<std::int16_t>(std::lround(w / total * weight_one));
+      if (biggest == axis.weights.size() || q > axis.weights[biggest]) {
         biggest = axis.weights.size();
       }
-      axis.weights.push_back(w);
-      sum += w;
+      axis.weights.push_back(q);
+      sum += q;
     }
     // Rounding leftovers go to the largest weight, so that a flat picture stays flat.
     axis.weights[biggest] = static_cast<std::int16_t>(axis.weights[biggest] + weight_one - sum);
@@ -84,7 +106,7 @@ Axis make_axis(int from, int to) {
 
 // One output pixel's sums across: B, G, R, A (the order of an ARGB32 word's bytes in memory on
 // a little-endian machine, kept as such on any), 8.4 fixed point, into `out`.
-void shrink_pixel(const std::uint32_t* from, const std::int16_t* w, int count, std::uint16_t* out) {
+void shrink_pixel(const std::uint32_t* from, const std::int16_t* w, int count, std::int16_t* out) {
 #if defined(__SSE2__)
   if constexpr (std::endian::native == std::endian::little) {
     const __m128i zero = _mm_setzero_si128();
@@ -117,12 +139,16 @@ void shrink_pixel(const std::uint32_t* from, const std::int16_t* w, int count, s
     sum[2] += static_cast<std::int32_t>(p >> 16 & 0xff) * w[k];
     sum[3] += static_cast<std::int32_t>(p >> 24) * w[k];
   }
-  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint16_t>(sum[c] >> across_shift);
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::int16_t>(sum[c] >> across_shift);
 }
 
 std::uint32_t pack_pixel(std::int32_t b, std::int32_t g, std::int32_t r, std::int32_t a) {
-  // Premultiplied: no channel may exceed alpha, which rounding alone could make it do.
-  const auto channel = [a](std::int32_t c) { return static_cast<std::uint32_t>(std::min(c, a)); };
+  // The cubic's lobes can take a sum past either end. Premultiplied, no channel may exceed
+  // alpha, which rounding alone could also make it do.
+  a = std::clamp(a, 0, 255);
+  const auto channel = [a](std::int32_t c) {
+    return static_cast<std::uint32_t>(std::clamp(c, 0, a));
+  };
   return static_cast<std::uint32_t>(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
@@ -131,14 +157,14 @@ std::uint32_t pack_pixel(std::int32_t b, std::int32_t g, std::int32_t r, std::in
 class Resampler final : public decode::RowSink {
  public:
   // Into a picture of its own...
-  explicit Resampler(Size size) : size_(size) {}
+  Resampler(Size size, Kernel kernel) : size_(size), kernel_(kernel) {}
   // ...or into `target` (ARGB32) at (x, y), which must hold the whole picture there.
-  Resampler(Size size, cairo_surface_t* target, int x, int y)
-      : size_(size), target_(target), x_(x), y_(y) {}
+  Resampler(Size size, Kernel kernel, cairo_surface_t* target, int x, int y)
+      : size_(size), kernel_(kernel), target_(target), x_(x), y_(y) {}
 
   void begin(int width, int height, bool /*has_alpha*/) override {
-    across_ = make_axis(width, size_.width);
-    down_ = make_axis(height, size_.height);
+    across_ = make_axis(width, size_.width, kernel_);
+    down_ = make_axis(height, size_.height, kernel_);
     ring_rows_ = down_.widest + 1;
     ring_.assign(static_cast<std::size_t>(ring_rows_) * row_words(), 0);
     if (!target_) {
@@ -152,7 +178,7 @@ class Resampler final : public decode::RowSink {
 
   void row(const std::uint32_t* words) override {
     if (!target_) return;
-    std::uint16_t* shrunk = ring_row(rows_in_);
+    std::int16_t* shrunk = ring_row(rows_in_);
     for (int x = 0; x < size_.width; ++x) {
       const Span& span = across_.spans[static_cast<std::size_t>(x)];
       shrink_pixel(words + span.first, across_.weights.data() + span.offset, span.count,
@@ -179,7 +205,7 @@ class Resampler final : public decode::RowSink {
  private:
   // Four channels a pixel, and room for one more pixel so that pixels can be read in pairs.
   std::size_t row_words() const { return static_cast<std::size_t>(size_.width + 1) * 4; }
-  std::uint16_t* ring_row(int source_row) {
+  std::int16_t* ring_row(int source_row) {
     return ring_.data() + static_cast<std::size_t>(source_row % ring_rows_) * row_words();
   }
 
@@ -227,7 +253,7 @@ class Resampler final : public decode::RowSink {
       std::int32_t sum[4] = {1 << (down_shift - 1), 1 << (down_shift - 1), 1 << (down_shift - 1),
                              1 << (down_shift - 1)};
       for (int k = 0; k < span.count; ++k) {
-        const std::uint16_t* p = ring_row(span.first + k) + 4 * x;
+        const std::int16_t* p = ring_row(span.first + k) + 4 * x;
         for (int c = 0; c < 4; ++c) sum[c] += static_cast<std::int32_t>(p[c]) * w[k];
       }
       out[x] = pack_pixel(sum[0] >> down_shift, sum[1] >> down_shift, sum[2] >> down_shift,
@@ -236,10 +262,11 @@ class Resampler final : public decode::RowSink {
   }
 
   Size size_;
+  Kernel kernel_;
   Axis across_;
   Axis down_;
   int ring_rows_ = 0;
-  std::vector<std::uint16_t> ring_;
+  std::vector<std::int16_t> ring_;
   cairo_surface_t* target_ = nullptr;
   int x_ = 0;
   int y_ = 0;
@@ -248,9 +275,7 @@ class Resampler final : public decode::RowSink {
   int rows_out_ = 0;
 };
 
-}  // namespace
-
-surface_ptr scale_good(cairo_surface_t* source, Size size) {
+surface_ptr resample(cairo_surface_t* source, Size size, Kernel kernel) {
   const int width = cairo_image_surface_get_width(source);
   const int height = cairo_image_surface_get_height(source);
   if (width <= 0 || height <= 0 || size.width <= 0 || size.height <= 0) {
@@ -258,12 +283,10 @@ surface_ptr scale_good(cairo_surface_t* source, Size size) {
   }
   const cairo_format_t format = cairo_image_surface_get_format(source);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
-  // Cairo's GOOD is plain bilinear when nothing shrinks, and that it does fast itself.
-  if (size.width >= width && size.height >= height) return nullptr;
   cairo_surface_flush(source);
   const unsigned char* data = cairo_image_surface_get_data(source);
   const int stride = cairo_image_surface_get_stride(source);
-  Resampler resampler(size);
+  Resampler resampler(size, kernel);
   resampler.begin(width, height, format == CAIRO_FORMAT_ARGB32);
   std::vector<std::uint32_t> opaque_row;
   if (format == CAIRO_FORMAT_RGB24) opaque_row.resize(static_cast<std::size_t>(width));
@@ -281,9 +304,24 @@ surface_ptr scale_good(cairo_surface_t* source, Size size) {
   return resampler.finish() ? resampler.take() : nullptr;
 }
 
+}  // namespace
+
+surface_ptr scale_good(cairo_surface_t* source, Size size) {
+  // Cairo's GOOD is plain bilinear when nothing shrinks, and that it does fast itself.
+  if (size.width >= cairo_image_surface_get_width(source) &&
+      size.height >= cairo_image_surface_get_height(source)) {
+    return nullptr;
+  }
+  return resample(source, size, Kernel::box);
+}
+
+surface_ptr shrink_bicubic(cairo_surface_t* source, Size size) {
+  return resample(source, size, Kernel::cubic);
+}
+
 surface_ptr decode_scaled(Bytes bytes, Size size) {
   if (bytes.empty() || size.width <= 0 || size.height <= 0) return nullptr;
-  Resampler resampler(size);
+  Resampler resampler(size, Kernel::box);
   if (!decode::decode_rows(bytes, size.width, size.height, resampler).empty()) return nullptr;
   return resampler.finish() ? resampler.take() : nullptr;
 }
@@ -295,7 +333,7 @@ bool decode_scaled_into(Bytes bytes, cairo_surface_t* target, int x, int y, Size
       y + size.height > cairo_image_surface_get_height(target)) {
     return false;
   }
-  Resampler resampler(size, target, x, y);
+  Resampler resampler(size, Kernel::box, target, x, y);
   return decode::decode_rows(bytes, size.width, size.height, resampler).empty() &&
          resampler.finish();
 }

@@ -61,13 +61,13 @@ void draw_text(cairo_surface_t* target, const Placed& placed, Rgba colour) {
   pango_cairo_show_layout(cr.get(), placed.layout.get());
 }
 
-// Blurs by shrinking to a quarter of each side with a high-quality filter and growing back
-// bilinearly: soft and cheap, and the glow's look.
+// Blurs by shrinking to a quarter of each side with a bicubic filter and growing back
+// bilinearly: soft and cheap, and the glow's look. The kit's own shrink (resample.cpp): Cairo's
+// BEST builds a kernel for a shrink this large that costs ~10 M instructions per caption.
 void draw_blurred(cairo_surface_t* target, cairo_surface_t* sharp, Size size) {
   const Size small{std::max(1, size.width / 4), std::max(1, size.height / 4)};
-  // GOOD is the kit's own box filter (resample.cpp); Cairo's BEST builds a kernel for a shrink
-  // this large that costs ~10 M instructions per caption.
-  surface_ptr shrunk = scale_surface(sharp, small, CAIRO_FILTER_GOOD);
+  surface_ptr shrunk = shrink_bicubic(sharp, small);
+  if (!shrunk) return;
   cairo_ptr cr = make_cairo(target);
   cairo_scale(cr.get(), static_cast<double>(size.width) / small.width,
               static_cast<double>(size.height) / small.height);
