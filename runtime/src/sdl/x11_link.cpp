@@ -4,10 +4,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace rt::sdl {
 namespace {
@@ -18,9 +20,38 @@ int quiet_io_error(Display*) {
   return 0;
 }
 
+// Xlib's default handler prints the error and exits, from inside whatever call (often SDL's
+// event pump) read it. An error ends no request of ours that matters: report it and go on.
+int report_error(Display* display, XErrorEvent* error) {
+  // Another client destroyed one of our windows: SDL's requests on it fail until the
+  // DestroyNotify is read, and that is reported as such.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  char text[160] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "hueroq: X error ignored: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
+  return 0;
+}
+
 bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+// The first 32-bit item of `property` on `window`, when the property has type `type`.
+std::optional<unsigned long> first_item(Display* display, Window window, Atom property, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, 1, False, type, &actual,
+                                        &format, &count, &after, &data);
+  std::optional<unsigned long> item;
+  // Xlib hands 32-bit items out as longs.
+  if (status == Success && actual == type && format == 32 && count == 1)
+    item = *reinterpret_cast<const unsigned long*>(data);
+  if (data) XFree(data);
+  return item;
 }
 
 }  // namespace
@@ -46,6 +77,8 @@ void XConnection::attach(SDL_Window* window, std::uint32_t wake_type) {
   display_ = info.info.x11.display;
   wake_type_ = wake_type;
   XSetIOErrorHandler(quiet_io_error);
+  // After SDL's own, which would hand every error on to Xlib's default.
+  XSetErrorHandler(report_error);
   XSetIOErrorExitHandler(display_, on_exit, this);
 }
 
@@ -58,22 +91,70 @@ void XConnection::wait_input(int timeout_ms, const sigset_t& wait_mask) {
   ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
 }
 
+WindowNews window_news(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return {};
+  const XEvent& e = message.msg.x11.event;
+  switch (e.type) {
+    case DestroyNotify:
+      return {WindowNews::Kind::destroyed, e.xdestroywindow.window};
+    case UnmapNotify:
+      return {WindowNews::Kind::unmapped, e.xunmap.window};
+    case MapNotify:
+      return {WindowNews::Kind::mapped, e.xmap.window};
+    default:
+      return {};
+  }
+}
+
+unsigned long x_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return x11_info(window, info) ? info.info.x11.window : 0;
+}
+
+void map_again(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
+void withdraw(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  Display* display = info.info.x11.display;
+  XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
+  XSync(display, False);
+}
+
+void queue_unmapped(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  XEvent e{};
+  e.xunmap.type = UnmapNotify;
+  e.xunmap.send_event = True;
+  e.xunmap.display = info.info.x11.display;
+  e.xunmap.event = info.info.x11.window;
+  e.xunmap.window = info.info.x11.window;
+  XPutBackEvent(info.info.x11.display, &e);
+}
+
+bool iconic(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return false;
+  Display* display = info.info.x11.display;
+  const Atom wm_state = XInternAtom(display, "WM_STATE", True);
+  return wm_state != None &&
+         first_item(display, info.info.x11.window, wm_state, wm_state) == IconicState;
+}
+
 bool window_manager_running(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!x11_info(window, info)) return true;
   Display* display = info.info.x11.display;
   // An EWMH window manager names its check window on the root.
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data);
-  const bool found = status == Success && type == XA_WINDOW && count == 1;
-  if (data) XFree(data);
-  return found;
+  return check != None &&
+         first_item(display, DefaultRootWindow(display), check, XA_WINDOW).has_value();
 }
 
 }  // namespace rt::sdl

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 struct _XDisplay;
 
 namespace rt::sdl {
@@ -21,8 +22,9 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   // Takes the X connection through which `window` was made: once it breaks, an SDL event of
-  // type `wake_type` is pushed and lost() turns true. Does nothing when SDL does not drive
-  // X11, or when already attached. Must outlive SDL's video subsystem.
+  // type `wake_type` is pushed and lost() turns true. X errors are reported (those about
+  // windows that are gone, silently dropped) instead of ending the process. Does nothing when
+  // SDL does not drive X11, or when already attached. Must outlive SDL's video subsystem.
   void attach(SDL_Window* window, std::uint32_t wake_type);
 
   bool attached() const { return display_ != nullptr; }
@@ -59,6 +61,33 @@ class XConnection {
   std::uint32_t wake_type_ = 0;
   std::atomic<bool> lost_{false};
 };
+
+// What X says happened to a window: seen in the X event of an SDL_SYSWMEVENT.
+struct WindowNews {
+  enum class Kind { none, destroyed, unmapped, mapped };
+  Kind kind = Kind::none;
+  unsigned long window = 0;  // the X window
+};
+WindowNews window_news(const SDL_SysWMmsg& message);
+
+// The X window behind `window`; 0 when SDL does not drive X11.
+unsigned long x_window(SDL_Window* window);
+
+// Maps `window` again and raises it. Unlike SDL_ShowWindow it does not wait for the map to be
+// done, which never comes when another client destroys the window meanwhile; SDL learns of
+// the map from the event.
+void map_again(SDL_Window* window);
+
+// Unmaps `window` for good (withdrawn, for a window manager) and waits one round trip, so
+// that the unmap, or the window's destruction by someone else, is among the events read.
+void withdraw(SDL_Window* window);
+
+// Queues for SDL the unmap of `window` that X did not report (it may not report it of a
+// window that is gone), so that SDL no longer thinks it shown.
+void queue_unmapped(SDL_Window* window);
+
+// True when a window manager holds `window` iconified (ICCCM WM_STATE).
+bool iconic(SDL_Window* window);
 
 // True when a window manager runs on the display of `window` (or SDL does not drive X11):
 // then it, not we, hands the keyboard to new windows.
