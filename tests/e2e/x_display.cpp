@@ -199,6 +199,16 @@ void XDisplay::focus(WindowId w) {
   XSync(display_, False);
 }
 
+void XDisplay::destroy(WindowId w) {
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+}
+
+void XDisplay::unmap(WindowId w) {
+  XUnmapWindow(display_, w);
+  XSync(display_, False);
+}
+
 int XDisplay::move_requests() {
   const Window root = DefaultRootWindow(display_);
   if (!watching_root_) {

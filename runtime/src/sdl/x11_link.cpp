@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
@@ -24,8 +25,11 @@ int quiet_io_error(Display*) {
 // event pump) read it. An error ends no request of ours that matters: report it and go on.
 int report_error(Display* display, XErrorEvent* error) {
   // Another client destroyed one of our windows: SDL's requests on it fail until the
-  // DestroyNotify is read, and that is reported as such.
-  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  // DestroyNotify is read, and that is reported as such. A GC that SDL made for the window
+  // after it had gone was never made, so freeing it fails too.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+      (error->error_code == BadGC && error->request_code == X_FreeGC))
+    return 0;
   char text[160] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "hueroq: X error ignored: %s (request %d.%d)\n", text, error->request_code,
