@@ -84,11 +84,12 @@ TEST_P(OtherClient, unmapped_box_comes_back) {
   game->x().unmap(box);
   // The same box, viewable again: found by its title, it is the only one.
   std::vector<WindowId> shown;
-  EXPECT_TRUE(poll_until(3s, [&] {
-    shown = game->x().find_windows(miss_title);
-    return !shown.empty();
-  })) << "the unmapped box stays unmapped"
-      << game->ended();
+  EXPECT_TRUE(poll_until(3s,
+                         [&] {
+                           shown = game->x().find_windows(miss_title);
+                           return !shown.empty();
+                         }))
+      << "the unmapped box stays unmapped" << game->ended();
   ASSERT_EQ(shown, std::vector<WindowId>{box});
   EXPECT_TRUE(game->close_with_return(box)) << "Return did not close the box shown again";
   ASSERT_NO_FATAL_FAILURE(game_goes_on());

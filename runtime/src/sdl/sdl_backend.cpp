@@ -174,6 +174,7 @@ class SdlBackend final : public Backend {
       }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, have_wayland ? "x11,wayland" : "x11");
     }
+    sdl::report_x_errors();
     if (!session_.start()) {
       std::fprintf(stderr,
                    "hueroq: cannot open a display (SDL: %s, DISPLAY=%s); a graphical session "
@@ -261,9 +262,7 @@ class SdlBackend final : public Backend {
     const sdl::XConnection::NoReturn waits_for_map(x_);
     SDL_ShowWindow(w->handle.get());
     SDL_RaiseWindow(w->handle.get());
-    // With no window manager nobody else hands out the keyboard. (With one, the window may
-    // not be viewable yet here, and asking would be an X error.)
-    if (!sdl::window_manager_running(w->handle.get())) SDL_SetWindowInputFocus(w->handle.get());
+    take_keyboard(*w);
   }
 
   void close_window(int id) override {
@@ -499,7 +498,14 @@ class SdlBackend final : public Backend {
       if (sdl::iconic(w.handle.get())) continue;
       w.unmapped_by_other = false;
       sdl::map_again(w.handle.get());
+      take_keyboard(w);
     }
+  }
+
+  // With no window manager nobody else hands out the keyboard to a window just shown. (With
+  // one, the window may not be viewable yet here, and asking would be an X error.)
+  static void take_keyboard(NativeWindow& w) {
+    if (!sdl::window_manager_running(w.handle.get())) SDL_SetWindowInputFocus(w.handle.get());
   }
 
   NativeWindow* find_sdl(Uint32 sdl_id) {

@@ -81,8 +81,6 @@ void XConnection::attach(SDL_Window* window, std::uint32_t wake_type) {
   display_ = info.info.x11.display;
   wake_type_ = wake_type;
   XSetIOErrorHandler(quiet_io_error);
-  // After SDL's own, which would hand every error on to Xlib's default.
-  XSetErrorHandler(report_error);
   XSetIOErrorExitHandler(display_, on_exit, this);
 }
 
@@ -93,6 +91,10 @@ void XConnection::wait_input(int timeout_ms, const sigset_t& wait_mask) {
   pollfd fd{ConnectionNumber(display_), POLLIN, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
+}
+
+void report_x_errors() {
+  XSetErrorHandler(report_error);
 }
 
 WindowNews window_news(const SDL_SysWMmsg& message) {

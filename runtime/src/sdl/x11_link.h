@@ -22,9 +22,8 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   // Takes the X connection through which `window` was made: once it breaks, an SDL event of
-  // type `wake_type` is pushed and lost() turns true. X errors are reported (those about
-  // windows that are gone, silently dropped) instead of ending the process. Does nothing when
-  // SDL does not drive X11, or when already attached. Must outlive SDL's video subsystem.
+  // type `wake_type` is pushed and lost() turns true. Does nothing when SDL does not drive
+  // X11, or when already attached. Must outlive SDL's video subsystem.
   void attach(SDL_Window* window, std::uint32_t wake_type);
 
   bool attached() const { return display_ != nullptr; }
@@ -61,6 +60,11 @@ class XConnection {
   std::uint32_t wake_type_ = 0;
   std::atomic<bool> lost_{false};
 };
+
+// From now on X errors are reported (those about windows that are gone, dropped) instead of
+// ending the process. Called before SDL starts: SDL's own handler hands every error on to the
+// one it found, and puts that one back when it quits, while errors may still come in.
+void report_x_errors();
 
 // What X says happened to a window: seen in the X event of an SDL_SYSWMEVENT.
 struct WindowNews {
