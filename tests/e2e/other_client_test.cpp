@@ -96,6 +96,26 @@ TEST_P(OtherClient, unmapped_box_comes_back) {
   sigterm_ends_it_cleanly();
 }
 
+// The window manager iconifies the main window and its box together: that is no unmap to undo.
+// Shown again, both are back and the box still answers.
+TEST_P(OtherClient, box_iconified_with_its_window_stays_so_until_shown_again) {
+  if (!GetParam()) GTEST_SKIP() << "only a window manager iconifies";
+  WindowId box = 0;
+  ASSERT_NO_FATAL_FAILURE(open_box_after_a_miss(box));
+  XDisplay& x = game->x();
+  x.iconify(game->window());
+  ASSERT_TRUE(poll_until(3s, [&] { return !x.viewable(game->window()) && !x.viewable(box); }))
+      << "openbox did not iconify the window and its box";
+  EXPECT_FALSE(poll_until(500ms, [&] { return x.viewable(box); }))
+      << "the box was shown again over the iconified window";
+  x.activate(game->window());
+  EXPECT_TRUE(poll_until(3s, [&] { return x.viewable(game->window()) && x.viewable(box); }))
+      << "the window and its box are not both back";
+  EXPECT_TRUE(game->close_with_return(box)) << "Return did not close the box";
+  ASSERT_NO_FATAL_FAILURE(game_goes_on());
+  sigterm_ends_it_cleanly();
+}
+
 INSTANTIATE_TEST_SUITE_P(, OtherClient, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? "openbox" : "bare";
