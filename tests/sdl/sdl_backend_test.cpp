@@ -595,6 +595,27 @@ TEST(SdlBackendDisplay, LostDisplayIsAnEventNotAnExit) {
       testing::ExitedWithCode(0), "");
 }
 
+TEST(SdlBackendDisplay, ShowThatNeverCompletesEndsTheProgramInsteadOfHanging) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY (run under with-xvfb.sh)";
+  // SDL waits for the window to be mapped: here no map ever comes, as when another client
+  // destroys the window first. In a child process, which the bound ends.
+  EXPECT_EXIT(
+      {
+        alarm(60);  // a hang ends the child with SIGALRM
+        XPeer wm;
+        auto backend = rt::make_sdl_backend();
+        if (!wm.open() || !backend) std::_Exit(77);
+        // Takes the map requests, as a window manager does, and never maps anything. (After
+        // the back end started: an X error here is then reported, and the show completes.)
+        XSelectInput(wm.get(), wm.root(), SubstructureRedirectMask);
+        XSync(wm.get(), False);
+        if (!backend->open_window(1, {title, {0, 0, 200, 100}, true, false})) std::_Exit(2);
+        backend->show_window(1);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "hueroq: the window system has not answered");
+}
+
 TEST(SdlBackendDisplay, NoDisplayGivesNullAndOneLine) {
   // Not the offscreen driver SDL would fall back to: no window would ever show.
   for (const char* display : {":9999", static_cast<const char*>(nullptr)}) {

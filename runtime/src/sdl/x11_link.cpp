@@ -58,7 +58,62 @@ std::optional<unsigned long> first_item(Display* display, Window window, Atom pr
   return item;
 }
 
+// How long one SDL call may wait for a particular answer from the server.
+constexpr int answer_limit_s = 10;
+
+volatile sig_atomic_t watchdog_armed = 0;
+
+void on_watchdog(int) {
+  // The timer may have gone off just as it was disarmed.
+  if (!watchdog_armed) return;
+  static constexpr char text[] = "hueroq: the window system has not answered for 10 s; ending\n";
+  static_cast<void>(write(STDERR_FILENO, text, sizeof text - 1));
+  _exit(1);
+}
+
 }  // namespace
+
+Watchdog::Watchdog() {
+  // A real-time signal of its own: SIGALRM may be someone else's (alarm()).
+  struct sigaction action {};
+  action.sa_handler = on_watchdog;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGRTMIN, &action, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGRTMIN;
+  made_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+}
+
+Watchdog::~Watchdog() {
+  disarm();
+  if (made_) timer_delete(timer_);
+}
+
+void Watchdog::arm(int seconds) {
+  if (!made_) return;
+  watchdog_armed = 1;
+  const itimerspec when{{0, 0}, {seconds, 0}};
+  timer_settime(timer_, 0, &when, nullptr);
+}
+
+void Watchdog::disarm() {
+  watchdog_armed = 0;
+  if (!made_) return;
+  const itimerspec never{};
+  timer_settime(timer_, 0, &never, nullptr);
+}
+
+XConnection::NoReturn::NoReturn(XConnection& x) : x_(x) {
+  if (x_.no_return_++ > 0) return;
+  if (!x_.watchdog_) x_.watchdog_.emplace();
+  x_.watchdog_->arm(answer_limit_s);
+}
+
+XConnection::NoReturn::~NoReturn() {
+  if (--x_.no_return_ == 0 && x_.watchdog_) x_.watchdog_->disarm();
+}
 
 void XConnection::on_exit(_XDisplay* /*display*/, void* self) {
   // Returning from here (libX11 >= 1.7) leaves the Display marked broken: every later Xlib

@@ -3,15 +3,33 @@
 // waiting for input without SDL's own wait. Kept apart from the back end so Xlib's macros
 // stay out of it.
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
 struct _XDisplay;
 
 namespace rt::sdl {
+
+// Ends the process (one line to stderr, status 1) once armed for a while: a POSIX timer on the
+// monotonic clock whose signal handler calls _exit.
+class Watchdog {
+ public:
+  Watchdog();
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  void arm(int seconds);
+  void disarm();
+
+ private:
+  timer_t timer_{};
+  bool made_ = false;
+};
 
 // Xlib's default reaction to a lost display is exit() from inside whatever call noticed it.
 // Where SDL can go on from there, we turn it into an event instead.
@@ -39,11 +57,13 @@ class XConnection {
 
   // While one lives, losing the display ends the process at once (one line to stderr, status
   // 1): the SDL calls it covers wait for a particular X event in a loop that a broken
-  // connection never leaves.
+  // connection never leaves. So does a wait that has lasted 10 s: the event may never come
+  // (a window destroyed by another client before it was mapped, a window manager that does
+  // not map it), and nothing else ends that loop.
   class NoReturn {
    public:
-    explicit NoReturn(XConnection& x) : x_(x) { ++x_.no_return_; }
-    ~NoReturn() { --x_.no_return_; }
+    explicit NoReturn(XConnection& x);
+    ~NoReturn();
     NoReturn(const NoReturn&) = delete;
     NoReturn& operator=(const NoReturn&) = delete;
 
@@ -57,6 +77,7 @@ class XConnection {
  private:
   _XDisplay* display_ = nullptr;  // SDL's; SDL closes it
   int no_return_ = 0;
+  std::optional<Watchdog> watchdog_;  // made for the first NoReturn
   std::uint32_t wake_type_ = 0;
   std::atomic<bool> lost_{false};
 };
