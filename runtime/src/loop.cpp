@@ -49,6 +49,22 @@ void end_everything() {
   close_everything();
 }
 
+// Another program destroyed one of our windows. A box whose window is gone counts as answered;
+// a main window cannot be made again with its state, so the program ends as when the display
+// goes.
+void window_gone(int id) {
+  Runtime& s = state();
+  const Window* w = find_window(id);
+  if (!w) return;
+  if (w->is_box) {
+    close_window(id);
+    return;
+  }
+  std::fprintf(stderr, "runtime: the window was destroyed by another program; closing\n");
+  s.window_lost = true;
+  end_everything();
+}
+
 void dispatch(const Event& event) {
   Runtime& s = state();
   switch (event.type) {
@@ -61,6 +77,9 @@ void dispatch(const Event& event) {
       }
       s.display_lost = true;
       end_everything();
+      return;
+    case Event::Type::window_gone:
+      window_gone(event.window);
       return;
     case Event::Type::wake:
       run_ui_calls();

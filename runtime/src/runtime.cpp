@@ -89,9 +89,9 @@ int run_program(int (*main_routine)()) {
   for (std::size_t i = 0; i < detail::state().exit_routines.size(); ++i) {
     detail::state().exit_routines[i]();
   }
-  const bool display_lost = detail::state().display_lost;
+  const bool failed = detail::state().display_lost || detail::state().window_lost;
   detail::shut_down();
-  return display_lost ? 1 : result;
+  return failed ? 1 : result;
 }
 
 void register_exit_routine(void (*routine)()) {

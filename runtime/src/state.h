@@ -116,6 +116,7 @@ struct Runtime {
   std::uint64_t next_arming = 1;
   bool quitting = false;
   bool display_lost = false;
+  bool window_lost = false;  // a main window was destroyed by another program
   std::deque<std::function<void()>> ui_calls;
 };
 

@@ -212,6 +212,39 @@ void XDisplay::focus(WindowId w) {
   XSync(display_, False);
 }
 
+void XDisplay::destroy(WindowId w) {
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+}
+
+void XDisplay::unmap(WindowId w) {
+  XUnmapWindow(display_, w);
+  XSync(display_, False);
+}
+
+void XDisplay::iconify(WindowId w) {
+  XIconifyWindow(display_, w, DefaultScreen(display_));
+  XSync(display_, False);
+}
+
+void XDisplay::activate(WindowId w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or task bar
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(display_, False);
+}
+
+bool XDisplay::viewable(WindowId w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+}
+
 int XDisplay::move_requests() {
   const Window root = DefaultRootWindow(display_);
   if (!watching_root_) {

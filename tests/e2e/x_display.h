@@ -59,6 +59,14 @@ class XDisplay {
   // Gives `w` the keyboard focus, as a window manager would.
   void focus(WindowId w);
 
+  // What any other client may do to a window it did not make: destroy it, or unmap it.
+  void destroy(WindowId w);
+  void unmap(WindowId w);
+  // Asks the window manager to iconify `w`, or to show and activate it, as a task bar does.
+  void iconify(WindowId w);
+  void activate(WindowId w);
+  bool viewable(WindowId w);
+
   // Counts the _NET_WM_MOVERESIZE requests that clients send to the root window (a window's
   // request that the window manager run its move or size loop): the number since the last
   // call. The first call starts the count.

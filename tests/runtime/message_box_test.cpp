@@ -195,5 +195,35 @@ TEST_F(Boxes, DisplayLostInsideABoxEndsTheProgramWithAnError) {
   EXPECT_NE(said.find("display"), std::string::npos) << said;
 }
 
+TEST_F(Boxes, BoxDestroyedByAnotherProgramCountsAsAnswered) {
+  ask_outer();
+  run->destroy_from_outside(rt::inspect::message_boxes().front().window);
+  EXPECT_TRUE(rt::inspect::message_boxes().empty());
+  EXPECT_THAT(journal, ElementsAre("ask", "answered"));
+  ASSERT_FALSE(run->finished());
+  run->advance(100);
+  EXPECT_EQ(ticks, 1) << "the main window goes on";
+  run->send_quit();
+  EXPECT_EQ(run->exit_code(), 0);
+}
+
+class MainWindowDestroyed : public Boxes, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MainWindowDestroyed, EndsTheProgramWithAnError) {
+  const bool box_open = GetParam();
+  if (box_open) ask_outer();
+  ::testing::internal::CaptureStderr();
+  run->destroy_from_outside();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(run->finished());
+  EXPECT_EQ(run->exit_code(), 1);
+  const std::vector<std::string> handled =
+      box_open ? std::vector<std::string>{"ask", "answered"} : std::vector<std::string>{};
+  EXPECT_EQ(journal, handled) << "the handler waiting on the box goes on to its end";
+  EXPECT_NE(said.find("destroyed"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MainWindowDestroyed, ::testing::Bool());
+
 }  // namespace
 }  // namespace rtt

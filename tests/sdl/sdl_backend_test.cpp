@@ -203,6 +203,32 @@ class SdlBackendTest : public ::testing::Test {
     return w;
   }
 
+  // Opens and shows a dialog of the main window; returns its X window once it is on the screen.
+  ::Window show_box(int id = 2) {
+    EXPECT_TRUE(backend_->open_window(id, {box_title, {500, 400, 300, 120}, false, true}));
+    backend_->show_window(id);
+    EXPECT_TRUE(next_of(EventType::exposed, id));
+    ::Window w = 0;
+    EXPECT_TRUE(eventually([&] { return (w = x_.find(box_title)) != 0; }));
+    return w;
+  }
+
+  bool viewable(::Window w) {
+    XWindowAttributes attrs{};
+    return XGetWindowAttributes(x_.get(), w, &attrs) && attrs.map_state == IsViewable;
+  }
+
+  // Lets the back end read what the server says until `check` holds; false after bounded_ms.
+  bool while_pumping(const std::function<bool()>& check) {
+    const std::int64_t give_up = backend_->now_ms() + bounded_ms;
+    while (!check()) {
+      if (backend_->now_ms() >= give_up) return false;
+      backend_->wait_event(std::min(give_up, backend_->now_ms() + 10));
+    }
+    return true;
+  }
+
+  const std::string box_title = "提示";
   XPeer x_;
   std::unique_ptr<rt::Backend> backend_;
 };
@@ -377,12 +403,8 @@ TEST_F(SdlBackendTest, CloseRequestAndOutsideResize) {
 TEST_F(SdlBackendTest, DialogBelongsToTheMainWindowAndGoesOnClose) {
   const ::Window main_w = show_main();
   ASSERT_NE(main_w, 0u);
-  const std::string box_title = "提示";
-  ASSERT_TRUE(backend_->open_window(2, {box_title, {500, 400, 300, 120}, false, true}));
-  backend_->show_window(2);
-  EXPECT_TRUE(next_of(EventType::exposed, 2));
-  ::Window box = 0;
-  ASSERT_TRUE(eventually([&] { return (box = x_.find(box_title)) != 0; }));
+  const ::Window box = show_box();
+  ASSERT_NE(box, 0u);
   EXPECT_EQ(x_.transient_for(box), main_w);
   EXPECT_EQ(backend_->window_size(2), (rt::Size{300, 120}));
 
@@ -399,6 +421,59 @@ TEST_F(SdlBackendTest, DialogBelongsToTheMainWindowAndGoesOnClose) {
   const auto after = next([](const Event& e) { return e.type == EventType::key_down; });
   ASSERT_TRUE(after);
   EXPECT_EQ(after->window, 1);
+}
+
+// Another client destroys our windows (a crashing window manager, xkill and its kin): each is
+// an event, not an exit, and closing what is gone neither waits for the server nor fails. A
+// hang here ends in the test's time-out.
+TEST_F(SdlBackendTest, WindowsDestroyedByAnotherClientAreEvents) {
+  const ::Window main_w = show_main();
+  const ::Window box = show_box();
+  ASSERT_NE(box, 0u);
+  XDestroyWindow(x_.get(), box);
+  XSync(x_.get(), False);
+  EXPECT_TRUE(next_of(EventType::window_gone, 2));
+  Image frame(300, 120, 0xFF3050F0);
+  backend_->present(2, frame.view(), {0, 0, 300, 120});
+  backend_->close_window(2);
+
+  // The main window still takes keys.
+  x_.key(XK_Escape);
+  const auto key = next([](const Event& e) { return e.type == EventType::key_down; });
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->window, 1);
+
+  XDestroyWindow(x_.get(), main_w);
+  XSync(x_.get(), False);
+  EXPECT_TRUE(next_of(EventType::window_gone, 1));
+  backend_->close_window(1);
+}
+
+TEST_F(SdlBackendTest, WindowsDestroyedJustBeforeTheyAreClosed) {
+  const ::Window main_w = show_main();
+  const ::Window box = show_box();
+  ASSERT_NE(box, 0u);
+  // Closed before the back end has read a word of it: SDL still thinks both shown.
+  XDestroyWindow(x_.get(), box);
+  XSync(x_.get(), False);
+  backend_->close_window(2);
+  XDestroyWindow(x_.get(), main_w);
+  XSync(x_.get(), False);
+  backend_.reset();
+}
+
+TEST_F(SdlBackendTest, DialogUnmappedByAnotherClientIsShownAgain) {
+  show_main();
+  const ::Window box = show_box();
+  ASSERT_NE(box, 0u);
+  XUnmapWindow(x_.get(), box);
+  XSync(x_.get(), False);
+  EXPECT_TRUE(while_pumping([&] { return viewable(box); }));
+  // Still the back end's dialog: it takes the keys.
+  x_.key(XK_Return);
+  const auto key = next([](const Event& e) { return e.type == EventType::key_down; });
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->window, 2);
 }
 
 TEST_F(SdlBackendTest, GameCursorKeepsItsPixelsAndHotSpot) {
@@ -533,6 +608,27 @@ TEST(SdlBackendDisplay, LostDisplayIsAnEventNotAnExit) {
         std::_Exit(name.empty() ? 77 : survives_losing(server, name) ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackendDisplay, ShowThatNeverCompletesEndsTheProgramInsteadOfHanging) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY (run under with-xvfb.sh)";
+  // SDL waits for the window to be mapped: here no map ever comes, as when another client
+  // destroys the window first. In a child process, which the bound ends.
+  EXPECT_EXIT(
+      {
+        alarm(60);  // a hang ends the child with SIGALRM
+        XPeer wm;
+        auto backend = rt::make_sdl_backend();
+        if (!wm.open() || !backend) std::_Exit(77);
+        // Takes the map requests, as a window manager does, and never maps anything. (After
+        // the back end started: an X error here is then reported, and the show completes.)
+        XSelectInput(wm.get(), wm.root(), SubstructureRedirectMask);
+        XSync(wm.get(), False);
+        if (!backend->open_window(1, {title, {0, 0, 200, 100}, true, false})) std::_Exit(2);
+        backend->show_window(1);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "hueroq: the window system has not answered");
 }
 
 TEST(SdlBackendDisplay, NoDisplayGivesNullAndOneLine) {

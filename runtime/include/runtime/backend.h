@@ -38,6 +38,7 @@ struct Event {
     exposed,        // the whole window must be presented again
     quit,           // SIGINT / SIGTERM: end the program cleanly
     display_lost,   // the connection to the display has gone
+    window_gone,    // another program destroyed `window`; it shows nothing any more
     wake,           // nothing but a reason to look at the run time's own queue
   };
   Type type = Type::wake;

@@ -43,6 +43,8 @@ class HeadlessRun {
   void expose(int window = 0);  // the window must be presented again
   void send_quit();     // as SIGTERM would
   void lose_display();  // as a display server that went away would
+  // Another program destroys `window`: it is gone at once, and the program hears of it.
+  void destroy_from_outside(int window = 0);
   // Virtual time passes; timers fire at exactly their deadlines, in deadline order.
   void advance(std::int64_t ms);
   // Runs `fn` on the program's thread, as a handler would run.

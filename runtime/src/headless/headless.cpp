@@ -391,6 +391,18 @@ void HeadlessRun::lose_display() {
   post(*state_, Event{Event::Type::display_lost});
 }
 
+void HeadlessRun::destroy_from_outside(int window) {
+  const Event e = make_event(*state_, Event::Type::window_gone, window);
+  {
+    const std::lock_guard lock(state_->mutex);
+    if (headless::Shared::Window* w = state_->window(e.window)) {
+      w->open = false;
+      w->shown = false;
+    }
+  }
+  post(*state_, e);
+}
+
 void HeadlessRun::advance(std::int64_t ms) {
   std::unique_lock lock(state_->mutex);
   if (state_->finished || ms <= 0) return;

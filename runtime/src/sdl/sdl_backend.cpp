@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -59,6 +60,11 @@ struct HitTarget {
 struct NativeWindow {
   int id = 0;
   int owner = 0;  // a dialog's parent window, 0 for none
+  unsigned long x_window = 0;
+  // Destroyed by another client: SDL calls that wait for the server would wait for good.
+  bool gone = false;
+  bool unmapped_by_other = false;  // a dialog unmapped by someone else, to be shown again
+  bool closing = false;
   CursorShape cursor = CursorShape::arrow;
   HitTarget hit;
   WindowPtr handle;
@@ -169,6 +175,7 @@ class SdlBackend final : public Backend {
       }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, have_wayland ? "x11,wayland" : "x11");
     }
+    sdl::report_x_errors();
     if (!session_.start()) {
       std::fprintf(stderr,
                    "hueroq: cannot open a display (SDL: %s, DISPLAY=%s); a graphical session "
@@ -179,10 +186,15 @@ class SdlBackend final : public Backend {
     // No text entry anywhere: keeps the input method out of the event stream.
     SDL_StopTextInput();
     wake_type_ = SDL_RegisterEvents(1);
+    // X's own events tell when another client destroys or unmaps one of our windows, which
+    // SDL does not pass on; they are read as SDL pumps them and go no further.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_SetEventFilter(&SdlBackend::watch_x, this);
     return true;
   }
 
   ~SdlBackend() override {
+    SDL_SetEventFilter(nullptr, nullptr);
     if (x_.lost()) {
       // Destroying anything now would block on the dead connection: leave it all to SDL,
       // which still holds every window and cursor, and to the end of the process.
@@ -193,8 +205,11 @@ class SdlBackend final : public Backend {
       return;
     }
     // Windows and cursors go before SDL_Quit (session_ is destroyed last but one).
-    const sdl::XConnection::NoReturn waits_for_unmap(x_);
-    windows_.clear();
+    while (!windows_.empty()) discard(windows_.begin());
+    if (x_.lost()) {
+      session_.abandon();
+      return;
+    }
     SDL_SetCursor(SDL_GetDefaultCursor());
     game_cursor_.reset();
     for (auto& c : system_cursors_) c.reset();
@@ -232,6 +247,7 @@ class SdlBackend final : public Backend {
     x_.attach(handle.get(), wake_type_);
     NativeWindow& w = windows_[id];
     w.id = id;
+    w.x_window = sdl::x_window(handle.get());
     w.hit.id = id;
     if (spec.dialog) {
       w.owner = last_main_;
@@ -253,20 +269,14 @@ class SdlBackend final : public Backend {
     const sdl::XConnection::NoReturn waits_for_map(x_);
     SDL_ShowWindow(w->handle.get());
     SDL_RaiseWindow(w->handle.get());
-    // With no window manager nobody else hands out the keyboard. (With one, the window may
-    // not be viewable yet here, and asking would be an X error.)
-    if (!sdl::window_manager_running(w->handle.get())) SDL_SetWindowInputFocus(w->handle.get());
+    take_keyboard(*w);
   }
 
   void close_window(int id) override {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     const int owner = it->second.owner;
-    if (x_.lost()) static_cast<void>(it->second.handle.release());  // see ~SdlBackend
-    {
-      const sdl::XConnection::NoReturn waits_for_unmap(x_);
-      windows_.erase(it);
-    }
+    discard(it);
     if (last_main_ == id) last_main_ = 0;
     // A window manager gives the keyboard back to the window a dialog was for; without one
     // we do.
@@ -387,6 +397,12 @@ class SdlBackend final : public Backend {
       // Not SDL_PollEvent: it ends a pass at a marker it queues, and events SDL queues behind
       // that marker (from our own calls) would wait for the next X input.
       SDL_PumpEvents();
+      if (reshow_due_ && !x_.lost()) reshow_boxes();
+      if (!news_.empty()) {
+        const Event event = news_.front();
+        news_.pop_front();
+        return event;
+      }
       SDL_Event e;
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         if (auto event = translate(e)) return event;
@@ -414,9 +430,95 @@ class SdlBackend final : public Backend {
     return it == windows_.end() ? nullptr : &it->second;
   }
 
-  // A window that may still be talked to: once the display is lost, SDL calls that reach the
-  // server can block for good.
-  NativeWindow* live(int id) { return x_.lost() ? nullptr : find(id); }
+  // A window that may still be talked to: once the display is lost, or the window destroyed
+  // by another client, SDL calls that reach the server can block for good.
+  NativeWindow* live(int id) {
+    NativeWindow* w = x_.lost() ? nullptr : find(id);
+    return w && !w->gone ? w : nullptr;
+  }
+
+  // Destroys the window and forgets it, waiting on the server at most for a round trip.
+  void discard(std::map<int, NativeWindow>::iterator it) {
+    NativeWindow& w = it->second;
+    w.closing = true;
+    // SDL_DestroyWindow hides a window it thinks shown and then waits for the server to say
+    // it is unmapped, which it never says of a window that is gone. So it is unmapped here
+    // first, and SDL reads that before it is destroyed.
+    if (!x_.lost() && !w.gone && (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN)) {
+      sdl::withdraw(w.handle.get());
+      SDL_PumpEvents();
+    }
+    // Destroyed by someone else while SDL thought it shown: SDL is told of the unmap that X
+    // would only have sent had it been mapped. Should SDL still not take it, the window is
+    // left to the end of the process, and SDL_Quit, which would hide it too, with it.
+    if (!x_.lost() && w.gone && (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN)) {
+      sdl::queue_unmapped(w.handle.get());
+      SDL_PumpEvents();
+    }
+    if (x_.lost() || (w.gone && (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN))) {
+      static_cast<void>(w.handle.release());
+      session_.abandon();
+    }
+    const sdl::XConnection::NoReturn waits_for_unmap(x_);
+    windows_.erase(it);
+  }
+
+  static int SDLCALL watch_x(void* self, SDL_Event* e) {
+    if (e->type != SDL_SYSWMEVENT) return 1;
+    if (e->syswm.msg) static_cast<SdlBackend*>(self)->take_news(sdl::window_news(*e->syswm.msg));
+    return 0;
+  }
+
+  void take_news(const sdl::WindowNews& news) {
+    if (news.kind == sdl::WindowNews::Kind::none || news.window == 0) return;
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [&](const auto& entry) { return entry.second.x_window == news.window; });
+    if (it == windows_.end() || it->second.closing) return;
+    NativeWindow& w = it->second;
+    switch (news.kind) {
+      case sdl::WindowNews::Kind::destroyed:
+        if (!w.gone) news_.push_back(Event{.type = Event::Type::window_gone, .window = w.id});
+        w.gone = true;
+        return;
+      case sdl::WindowNews::Kind::unmapped:
+        if (w.owner != 0) {
+          w.unmapped_by_other = true;
+          reshow_due_ = true;
+        }
+        return;
+      case sdl::WindowNews::Kind::mapped:
+        w.unmapped_by_other = false;
+        // A main window shown again (after an iconify) brings back its boxes.
+        if (w.owner == 0) reshow_due_ = true;
+        return;
+      case sdl::WindowNews::Kind::none:
+        return;
+    }
+  }
+
+  // A modal box that someone else unmapped would leave the program waiting on something
+  // nobody can see or answer. Shown again while its owner is shown, but not while a window
+  // manager holds it iconified with its owner.
+  void reshow_boxes() {
+    reshow_due_ = false;
+    for (auto& [id, w] : windows_) {
+      if (!w.unmapped_by_other || w.gone || w.closing) continue;
+      const NativeWindow* owner = live(w.owner);
+      if (!owner || (SDL_GetWindowFlags(owner->handle.get()) &
+                     (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) != SDL_WINDOW_SHOWN)
+        continue;
+      if (sdl::iconic(w.handle.get())) continue;
+      w.unmapped_by_other = false;
+      sdl::map_again(w.handle.get());
+      take_keyboard(w);
+    }
+  }
+
+  // With no window manager nobody else hands out the keyboard to a window just shown. (With
+  // one, the window may not be viewable yet here, and asking would be an X error.)
+  static void take_keyboard(NativeWindow& w) {
+    if (!sdl::window_manager_running(w.handle.get())) SDL_SetWindowInputFocus(w.handle.get());
+  }
 
   NativeWindow* find_sdl(Uint32 sdl_id) {
     SDL_Window* handle = SDL_GetWindowFromID(sdl_id);
@@ -532,6 +634,9 @@ class SdlBackend final : public Backend {
   CursorShape shown_shape_ = CursorShape::arrow;
   int last_main_ = 0;
   std::map<int, NativeWindow> windows_;
+  // What X said of our windows while SDL pumped, for the run time.
+  std::deque<Event> news_;
+  bool reshow_due_ = false;
 };
 
 }  // namespace

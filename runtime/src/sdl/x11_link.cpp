@@ -4,11 +4,14 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace rt::sdl {
@@ -20,12 +23,99 @@ int quiet_io_error(Display*) {
   return 0;
 }
 
+// Xlib's default handler prints the error and exits, from inside whatever call (often SDL's
+// event pump) read it. An error ends no request of ours that matters: report it and go on.
+int report_error(Display* display, XErrorEvent* error) {
+  // Another client destroyed one of our windows: SDL's requests on it fail until the
+  // DestroyNotify is read, and that is reported as such. A GC that SDL made for the window
+  // after it had gone was never made, so freeing it fails too.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+      (error->error_code == BadGC && error->request_code == X_FreeGC))
+    return 0;
+  char text[160] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "hueroq: X error ignored: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
+  return 0;
+}
+
 bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
+// The first 32-bit item of `property` on `window`, when the property has type `type`.
+std::optional<unsigned long> first_item(Display* display, Window window, Atom property, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, 1, False, type, &actual,
+                                        &format, &count, &after, &data);
+  std::optional<unsigned long> item;
+  // Xlib hands 32-bit items out as longs.
+  if (status == Success && actual == type && format == 32 && count == 1)
+    item = *reinterpret_cast<const unsigned long*>(data);
+  if (data) XFree(data);
+  return item;
+}
+
+// How long one SDL call may wait for a particular answer from the server.
+constexpr int answer_limit_s = 10;
+
+volatile sig_atomic_t watchdog_armed = 0;
+
+void on_watchdog(int) {
+  // The timer may have gone off just as it was disarmed.
+  if (!watchdog_armed) return;
+  static constexpr char text[] = "hueroq: the window system has not answered for 10 s; ending\n";
+  static_cast<void>(write(STDERR_FILENO, text, sizeof text - 1));
+  _exit(1);
+}
+
 }  // namespace
+
+Watchdog::Watchdog() {
+  // A real-time signal of its own: SIGALRM may be someone else's (alarm()).
+  struct sigaction action {};
+  action.sa_handler = on_watchdog;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGRTMIN, &action, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGRTMIN;
+  made_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+}
+
+Watchdog::~Watchdog() {
+  disarm();
+  if (made_) timer_delete(timer_);
+}
+
+void Watchdog::arm(int seconds) {
+  if (!made_) return;
+  watchdog_armed = 1;
+  const itimerspec when{{0, 0}, {seconds, 0}};
+  timer_settime(timer_, 0, &when, nullptr);
+}
+
+void Watchdog::disarm() {
+  watchdog_armed = 0;
+  if (!made_) return;
+  const itimerspec never{};
+  timer_settime(timer_, 0, &never, nullptr);
+}
+
+XConnection::NoReturn::NoReturn(XConnection& x) : x_(x) {
+  if (x_.no_return_++ > 0) return;
+  if (!x_.watchdog_) x_.watchdog_.emplace();
+  x_.watchdog_->arm(answer_limit_s);
+}
+
+XConnection::NoReturn::~NoReturn() {
+  if (--x_.no_return_ == 0 && x_.watchdog_) x_.watchdog_->disarm();
+}
 
 void XConnection::on_exit(_XDisplay* /*display*/, void* self) {
   // Returning from here (libX11 >= 1.7) leaves the Display marked broken: every later Xlib
@@ -75,22 +165,74 @@ void set_window_shape(SDL_Window* window, std::span<const Rect> shape) {
                           static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
 
+void report_x_errors() {
+  XSetErrorHandler(report_error);
+}
+
+WindowNews window_news(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return {};
+  const XEvent& e = message.msg.x11.event;
+  switch (e.type) {
+    case DestroyNotify:
+      return {WindowNews::Kind::destroyed, e.xdestroywindow.window};
+    case UnmapNotify:
+      return {WindowNews::Kind::unmapped, e.xunmap.window};
+    case MapNotify:
+      return {WindowNews::Kind::mapped, e.xmap.window};
+    default:
+      return {};
+  }
+}
+
+unsigned long x_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return x11_info(window, info) ? info.info.x11.window : 0;
+}
+
+void map_again(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
+void withdraw(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  Display* display = info.info.x11.display;
+  XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
+  XSync(display, False);
+}
+
+void queue_unmapped(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return;
+  XEvent e{};
+  e.xunmap.type = UnmapNotify;
+  e.xunmap.send_event = True;
+  e.xunmap.display = info.info.x11.display;
+  e.xunmap.event = info.info.x11.window;
+  e.xunmap.window = info.info.x11.window;
+  XPutBackEvent(info.info.x11.display, &e);
+}
+
+bool iconic(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return false;
+  Display* display = info.info.x11.display;
+  const Atom wm_state = XInternAtom(display, "WM_STATE", True);
+  return wm_state != None &&
+         first_item(display, info.info.x11.window, wm_state, wm_state) == IconicState;
+}
+
 bool window_manager_running(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!x11_info(window, info)) return true;
   Display* display = info.info.x11.display;
   // An EWMH window manager names its check window on the root.
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data);
-  const bool found = status == Success && type == XA_WINDOW && count == 1;
-  if (data) XFree(data);
-  return found;
+  return check != None &&
+         first_item(display, DefaultRootWindow(display), check, XA_WINDOW).has_value();
 }
 
 }  // namespace rt::sdl

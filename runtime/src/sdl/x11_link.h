@@ -3,17 +3,36 @@
 // waiting for input without SDL's own wait. Kept apart from the back end so Xlib's macros
 // stay out of it.
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "runtime/types.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 struct _XDisplay;
 
 namespace rt::sdl {
+
+// Ends the process (one line to stderr, status 1) once armed for a while: a POSIX timer on the
+// monotonic clock whose signal handler calls _exit.
+class Watchdog {
+ public:
+  Watchdog();
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  void arm(int seconds);
+  void disarm();
+
+ private:
+  timer_t timer_{};
+  bool made_ = false;
+};
 
 // Xlib's default reaction to a lost display is exit() from inside whatever call noticed it.
 // Where SDL can go on from there, we turn it into an event instead.
@@ -41,11 +60,13 @@ class XConnection {
 
   // While one lives, losing the display ends the process at once (one line to stderr, status
   // 1): the SDL calls it covers wait for a particular X event in a loop that a broken
-  // connection never leaves.
+  // connection never leaves. So does a wait that has lasted 10 s: the event may never come
+  // (a window destroyed by another client before it was mapped, a window manager that does
+  // not map it), and nothing else ends that loop.
   class NoReturn {
    public:
-    explicit NoReturn(XConnection& x) : x_(x) { ++x_.no_return_; }
-    ~NoReturn() { --x_.no_return_; }
+    explicit NoReturn(XConnection& x);
+    ~NoReturn();
     NoReturn(const NoReturn&) = delete;
     NoReturn& operator=(const NoReturn&) = delete;
 
@@ -59,6 +80,7 @@ class XConnection {
  private:
   _XDisplay* display_ = nullptr;  // SDL's; SDL closes it
   int no_return_ = 0;
+  std::optional<Watchdog> watchdog_;  // made for the first NoReturn
   std::uint32_t wake_type_ = 0;
   std::atomic<bool> lost_{false};
 };
@@ -67,6 +89,38 @@ class XConnection {
 // Shape extension. Where SDL does not drive X11 or the server lacks the extension, the window
 // stays a rectangle. SDL's own shaped windows cannot be resized.
 void set_window_shape(SDL_Window* window, std::span<const Rect> shape);
+
+// From now on X errors are reported (those about windows that are gone, dropped) instead of
+// ending the process. Called before SDL starts: SDL's own handler hands every error on to the
+// one it found, and puts that one back when it quits, while errors may still come in.
+void report_x_errors();
+
+// What X says happened to a window: seen in the X event of an SDL_SYSWMEVENT.
+struct WindowNews {
+  enum class Kind { none, destroyed, unmapped, mapped };
+  Kind kind = Kind::none;
+  unsigned long window = 0;  // the X window
+};
+WindowNews window_news(const SDL_SysWMmsg& message);
+
+// The X window behind `window`; 0 when SDL does not drive X11.
+unsigned long x_window(SDL_Window* window);
+
+// Maps `window` again and raises it. Unlike SDL_ShowWindow it does not wait for the map to be
+// done, which never comes when another client destroys the window meanwhile; SDL learns of
+// the map from the event.
+void map_again(SDL_Window* window);
+
+// Unmaps `window` for good (withdrawn, for a window manager) and waits one round trip, so
+// that the unmap, or the window's destruction by someone else, is among the events read.
+void withdraw(SDL_Window* window);
+
+// Queues for SDL the unmap of `window` that X did not report (it may not report it of a
+// window that is gone), so that SDL no longer thinks it shown.
+void queue_unmapped(SDL_Window* window);
+
+// True when a window manager holds `window` iconified (ICCCM WM_STATE).
+bool iconic(SDL_Window* window);
 
 // True when a window manager runs on the display of `window` (or SDL does not drive X11):
 // then it, not we, hands the keyboard to new windows.
