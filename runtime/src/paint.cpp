@@ -225,8 +225,8 @@ bool render_dirty(Window& w) {
   if (cairo_region_is_empty(w.dirty.get())) return false;
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
-  // Made the first time a child window changes on its own, so that a window whose child windows
-  // never do keeps one image only.
+  // Made here the first time a child window changes on its own, unless the loop made it while
+  // idle (prepare_backdrop).
   if (!w.backdrop && w.children_changed && !w.is_box) {
     w.backdrop.reset(kit::make_image(width, height));
     const cairo_rectangle_int_t whole{0, 0, width, height};
@@ -240,6 +240,37 @@ bool render_dirty(Window& w) {
   w.dirty.reset(cairo_region_create());
   w.backdrop_dirty.reset(cairo_region_create());
   return true;
+}
+
+void prepare_backdrop(Window& w) {
+  if (w.backdrop || w.is_box || w.children.empty() || !w.surface ||
+      cairo_surface_status(w.surface.get()) != CAIRO_STATUS_SUCCESS ||
+      !cairo_region_is_empty(w.dirty.get())) {
+    return;
+  }
+  // Only while no child window shows: the window's image is then all base.
+  const Rect window{0, 0, w.rect.width, w.rect.height};
+  for (const int id : w.children) {
+    const Control& c = w.controls.at(id);
+    if (c.visible && c.rect.left < window.right() && c.rect.top < window.bottom() &&
+        c.rect.right() > window.left && c.rect.bottom() > window.top) {
+      return;
+    }
+  }
+  cairo_surface_t* surface = w.surface.get();
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  w.backdrop.reset(kit::make_image(width, height));
+  if (cairo_surface_status(w.backdrop.get()) != CAIRO_STATUS_SUCCESS) {
+    w.backdrop.reset();
+    return;
+  }
+  const cairo_rectangle_int_t whole{0, 0, width, height};
+  const RegionPtr all(cairo_region_create_rectangle(&whole));
+  cairo_surface_flush(surface);
+  copy_region(w.backdrop.get(), surface, all.get());
+  cairo_surface_mark_dirty(w.backdrop.get());
+  w.backdrop_dirty.reset(cairo_region_create());
 }
 
 void paint_window(Window& w) {
@@ -300,6 +331,10 @@ void prepare_labels(const Window& w) {
 
 void paint_dirty_windows() {
   for (auto& [id, w] : state().windows) paint_window(w);
+}
+
+void prepare_backdrops() {
+  for (auto& [id, w] : state().windows) prepare_backdrop(w);
 }
 
 }  // namespace rt::detail

@@ -117,6 +117,8 @@ struct Runtime {
   bool quitting = false;
   bool display_lost = false;
   std::deque<std::function<void()>> ui_calls;
+  // Something ran since the loop last gave back idle memory (the first start included).
+  bool worked = true;
 };
 
 Runtime& state();
@@ -139,6 +141,9 @@ void invalidate(Window& w, const Rect& r);
 void invalidate_all(Window& w);
 void invalidate_control(Window& w, const Control& c);
 void paint_dirty_windows();
+// Makes, while the program is idle, the image of the kit's layer that a window needs once its
+// child windows move (see render_dirty), so that the first level start need not paint it all.
+void prepare_backdrops();
 // Repaints what is dirty into the window's image, without presenting it; false when nothing
 // was dirty.
 bool render_dirty(Window& w);
