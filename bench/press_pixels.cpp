@@ -13,11 +13,11 @@
 //
 // Prints "key value" lines; every sample goes to standard error. Needs a screen of at least
 // 1920 x 1080 so that the two windows of the press figures do not overlap.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>

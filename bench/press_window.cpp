@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "press_window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("press_window", std::atoi(argv[1]), std::atoi(argv[2]),
-                                        635, 650, SDL_WINDOW_BORDERLESS);
+  SDL_Window* window = SDL_CreateWindow("press_window", std::atoi(argv[1]), std::atoi(argv[2]), 635,
+                                        650, SDL_WINDOW_BORDERLESS);
   if (window == nullptr) {
     std::fprintf(stderr, "press_window: %s\n", SDL_GetError());
     return 1;

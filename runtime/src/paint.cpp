@@ -39,6 +39,7 @@ void paint_frame(cairo_t* cr, const Window& w, const Control& frame) {
   kit::FrameLook look;
   look.size = {w.rect.width, w.rect.height};
   look.background = frame.def->picture;
+  look.fitted = frame.def->fitted;
   look.icon = frame.def->icon;
   look.title = frame.caption;
   look.title_style = frame.def->text;
@@ -306,6 +307,7 @@ void prepare_first_paint(const WindowDef& def, Size size) {
       kit::FrameLook look;
       look.size = size;
       look.background = c.picture;
+      look.fitted = c.fitted;
       look.icon = c.icon;
       look.title = c.caption;
       look.title_style = c.text;

@@ -36,6 +36,7 @@ enum class CaptionButton { minimise = 0, maximise = 1, close = 2 };
 struct FrameLook {
   Size size;
   Bytes background;  // JPEG or PNG
+  Bytes fitted;      // optional: the background already at one size (see ControlDef::fitted)
   Bytes icon;
   std::string_view title;
   TextStyle title_style;
