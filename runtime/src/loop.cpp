@@ -162,16 +162,14 @@ void run_loop(const std::function<bool()>& done) {
   while (!s.quitting && s.backend && !done()) {
     fire_due_timers(s.backend->now_ms());
     if (s.quitting || done()) break;
-    paint_dirty_windows();
+    s.painted = paint_dirty_windows() || s.painted;
     const std::int64_t deadline = next_deadline();
-    if (s.worked && (deadline < 0 || deadline - s.backend->now_ms() >= idle_ms)) {
+    if (s.painted && (deadline < 0 || deadline - s.backend->now_ms() >= idle_ms)) {
       prepare_backdrops();
       kit::release_idle_memory();
-      s.worked = false;
+      s.painted = false;
     }
-    const std::optional<Event> event = s.backend->wait_event(deadline);
-    s.worked = true;  // an event, or a timer due
-    if (event) dispatch(*event);
+    if (const std::optional<Event> event = s.backend->wait_event(deadline)) dispatch(*event);
   }
 }
 

@@ -274,10 +274,10 @@ void prepare_backdrop(Window& w) {
   w.backdrop_dirty.reset(cairo_region_create());
 }
 
-void paint_window(Window& w) {
+bool paint_window(Window& w) {
   Backend* backend = state().backend.get();
   if (!backend || !w.surface || cairo_surface_status(w.surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return;
+    return false;
   }
   Rect area{0, 0, w.rect.width, w.rect.height};
   if (!w.present_all) {
@@ -285,12 +285,13 @@ void paint_window(Window& w) {
     cairo_region_get_extents(w.dirty.get(), &extents);
     area = {extents.x, extents.y, extents.width, extents.height};
   }
-  if (!render_dirty(w) && !w.present_all) return;
+  if (!render_dirty(w) && !w.present_all) return false;
   cairo_surface_t* s = w.surface.get();
   const PixelView view{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
                        cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s)};
   w.present_all = false;
   backend->present(w.id, view, area);
+  return true;
 }
 
 void prepare_first_paint(const WindowDef& def, Size size) {
@@ -331,8 +332,10 @@ void prepare_labels(const Window& w) {
   }
 }
 
-void paint_dirty_windows() {
-  for (auto& [id, w] : state().windows) paint_window(w);
+bool paint_dirty_windows() {
+  bool painted = false;
+  for (auto& [id, w] : state().windows) painted = paint_window(w) || painted;
+  return painted;
 }
 
 void prepare_backdrops() {

@@ -210,6 +210,9 @@ void prepare_frame_base(Bytes background, Bytes fitted, Size window,
 // How far inside its skin panel an EX picture box draws its picture.
 int panel_inset(Panel panel);
 
+// Notes that text was laid out, so that the fonts' pages are worth giving back (memory.cpp).
+void note_fonts_used();
+
 // Drops every cache and the fonts (kit::shutdown).
 void reset_text();
 void reset_pictures();

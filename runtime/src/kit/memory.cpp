@@ -7,14 +7,18 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "kit/kit.h"
+#include "kit/kit_detail.h"
 
 namespace rt::kit {
 namespace {
+
+// Set by whichever thread lays out text.
+std::atomic<bool> fonts_used{false};
 
 bool font_file(std::string_view path) {
   for (const std::string_view ext : {".ttc", ".otf", ".ttf", ".otc"}) {
@@ -34,6 +38,8 @@ void tune_allocator() {
 
 void release_idle_memory() {
   malloc_trim(0);
+  // Reading the list of mappings costs more than the trim: only when text touched the fonts.
+  if (!fonts_used.exchange(false)) return;
   FILE* maps = std::fopen("/proc/self/maps", "re");
   if (!maps) return;
   char line[512];
@@ -53,4 +59,11 @@ void release_idle_memory() {
   std::fclose(maps);
 }
 
+namespace detail {
+
+void note_fonts_used() {
+  fonts_used.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace detail
 }  // namespace rt::kit

@@ -157,21 +157,21 @@ Bytes panel_picture(Panel panel) {
 surface_ptr compose_picture_ex(Bytes bytes, Size size, Panel panel, cairo_surface_t* skin) {
   surface_ptr box = make_surface(size.width, size.height);
   cairo_ptr cr = make_cairo(box.get());
-  if (skin) paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
   const int inset = panel_inset(panel);
   const Size inner{size.width - 2 * inset, size.height - 2 * inset};
-  if (inner.width <= 0 || inner.height <= 0) {
-    // Nothing of the picture shows.
-  } else if (!skin) {
-    // Over nothing: straight into the box, a picture less to make.
+  // The picture straight into the empty box, a picture less to make (the result panel's would be
+  // most of a megabyte), then the skin under it: DEST_OVER is OVER with the two swapped.
+  if (inner.width > 0 && inner.height > 0) {
     cairo_surface_flush(box.get());
     if (!decode_scaled_into(bytes, box.get(), inset, inset, inner)) {
+      // What a failed decode left half written goes; the skin shows alone.
       cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
       cairo_paint(cr.get());
     }
-  } else if (surface_ptr fitted = decode_scaled(bytes, inner)) {
-    cairo_set_source_surface(cr.get(), fitted.get(), inset, inset);
-    cairo_paint(cr.get());
+  }
+  if (skin) {
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_DEST_OVER);
+    paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
   }
   cairo_surface_flush(box.get());
   return box;

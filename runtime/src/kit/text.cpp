@@ -130,6 +130,7 @@ TextJob label_job(std::string_view caption, const TextStyle& style, Size canvas)
 }
 
 layout_ptr make_layout(const TextJob& job) {
+  note_fonts_used();
   layout_ptr layout(pango_layout_new(text_context()));
   font_description_ptr font(pango_font_description_new());
   pango_font_description_set_family(font.get(), job.face.c_str());
