@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "press_window: %s\n", SDL_GetError());
     return 1;
   }
-  // The colours of the first press-to-pixels check: a yellow game's level-1 pair.
+  // Any two colours: the press is seen when the readback shows the other one.
   const Uint8 shades[2][3] = {{255, 255, 0}, {0, 0, 255}};
   int shade = 0;
   for (bool first = true;; first = false) {
