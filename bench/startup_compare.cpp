@@ -1,8 +1,9 @@
-// Times two programs from spawn to exit, run by run in alternation, and reads each one's peak
-// resident set from wait4. The machine is shared and noisy, so the figures that count are the
-// ratios of each pair, summarised by their median.
-//   startup_compare RUNS BASELINE CANDIDATE
-// Prints "key value" lines: medians of both and of the paired ratios.
+// Times a program and its floors from spawn to exit, run by run in turns, and reads each one's
+// peak resident set from wait4. The machine is shared and noisy, so the figures that count are
+// the ratios of the candidate to each floor within a round, summarised by their median.
+//   startup_compare RUNS NAME=CANDIDATE NAME=FLOOR...
+// Prints "key value" lines: each program's medians (NAME_ms, NAME_cpu_ms, NAME_rss_kb), and for
+// each floor the medians of the candidate's ratios to it (NAME_time_ratio, NAME_rss_ratio).
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -76,52 +77,62 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s RUNS BASELINE CANDIDATE\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s RUNS NAME=CANDIDATE NAME=FLOOR...\n", argv[0]);
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
-  const char* baseline = argv[2];
-  const char* candidate = argv[3];
-
-  // Untimed: brings both programs and their libraries into the page cache.
-  run_once(baseline);
-  run_once(candidate);
-
-  std::vector<double> base_ms, cand_ms, time_ratio, base_cpu, cand_cpu, base_kb, cand_kb, rss_ratio;
-  for (int i = 0; i < runs; ++i) {
-    // Alternate which goes first, so a drift in the machine's load falls on both alike.
-    Run base, cand;
-    if (i % 2 == 0) {
-      base = run_once(baseline);
-      cand = run_once(candidate);
-    } else {
-      cand = run_once(candidate);
-      base = run_once(baseline);
+  struct Program {
+    std::string name, path;
+    std::vector<double> ms, cpu, kb, time_ratio, rss_ratio;
+  };
+  std::vector<Program> programs;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos) {
+      std::fprintf(stderr, "startup_compare: %s is not NAME=PATH\n", argv[i]);
+      return 2;
     }
-    base_ms.push_back(base.ms);
-    cand_ms.push_back(cand.ms);
-    time_ratio.push_back(cand.ms / base.ms);
-    base_cpu.push_back(base.cpu_ms);
-    cand_cpu.push_back(cand.cpu_ms);
-    base_kb.push_back(static_cast<double>(base.max_rss_kb));
-    cand_kb.push_back(static_cast<double>(cand.max_rss_kb));
-    rss_ratio.push_back(static_cast<double>(cand.max_rss_kb) /
-                        static_cast<double>(base.max_rss_kb));
-    std::fprintf(stderr,
-                 "run %2d: baseline %7.2f ms (cpu %6.2f) %6ld kB   candidate %7.2f ms (cpu %6.2f) "
-                 "%6ld kB\n",
-                 i + 1, base.ms, base.cpu_ms, base.max_rss_kb, cand.ms, cand.cpu_ms,
-                 cand.max_rss_kb);
+    Program& p = programs.emplace_back();
+    p.name = arg.substr(0, eq);
+    p.path = arg.substr(eq + 1);
+  }
+
+  // Untimed: brings the programs and their libraries into the page cache.
+  for (const Program& p : programs) run_once(p.path.c_str());
+
+  const std::size_t n = programs.size();
+  std::vector<Run> round(n);
+  for (int i = 0; i < runs; ++i) {
+    // Each round starts with the next program, so a drift in the machine's load falls on all
+    // alike.
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = (k + static_cast<std::size_t>(i)) % n;
+      round[at] = run_once(programs[at].path.c_str());
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      Program& p = programs[k];
+      p.ms.push_back(round[k].ms);
+      p.cpu.push_back(round[k].cpu_ms);
+      p.kb.push_back(static_cast<double>(round[k].max_rss_kb));
+      // Floors: the candidate's figures over theirs, pair by pair.
+      p.time_ratio.push_back(round[0].ms / round[k].ms);
+      p.rss_ratio.push_back(static_cast<double>(round[0].max_rss_kb) /
+                            static_cast<double>(round[k].max_rss_kb));
+      std::fprintf(stderr, "%s%s %7.2f ms (cpu %6.2f) %6ld kB", k ? "   " : "", p.name.c_str(),
+                   round[k].ms, round[k].cpu_ms, round[k].max_rss_kb);
+    }
+    std::fprintf(stderr, "\n");
   }
   std::printf("runs %d\n", runs);
-  std::printf("baseline_ms %.3f\n", median(base_ms));
-  std::printf("candidate_ms %.3f\n", median(cand_ms));
-  std::printf("time_ratio %.4f\n", median(time_ratio));
-  std::printf("baseline_cpu_ms %.3f\n", median(base_cpu));
-  std::printf("candidate_cpu_ms %.3f\n", median(cand_cpu));
-  std::printf("baseline_rss_kb %.0f\n", median(base_kb));
-  std::printf("candidate_rss_kb %.0f\n", median(cand_kb));
-  std::printf("rss_ratio %.4f\n", median(rss_ratio));
+  for (const Program& p : programs) {
+    std::printf("%s_ms %.3f\n", p.name.c_str(), median(p.ms));
+    std::printf("%s_cpu_ms %.3f\n", p.name.c_str(), median(p.cpu));
+    std::printf("%s_rss_kb %.0f\n", p.name.c_str(), median(p.kb));
+    if (&p == &programs[0]) continue;
+    std::printf("%s_time_ratio %.4f\n", p.name.c_str(), median(p.time_ratio));
+    std::printf("%s_rss_ratio %.4f\n", p.name.c_str(), median(p.rss_ratio));
+  }
   return 0;
 }

@@ -182,14 +182,20 @@ void close_everything() {
 }
 
 void run_loop(const std::function<bool()>& done) {
+  // Waits shorter than this (the runner's frames) are part of one burst of work.
+  constexpr std::int64_t idle_ms = 100;
   Runtime& s = state();
   while (!s.quitting && s.backend && !done()) {
     fire_due_timers(s.backend->now_ms());
     if (s.quitting || done()) break;
-    paint_dirty_windows();
-    if (const std::optional<Event> event = s.backend->wait_event(next_deadline())) {
-      dispatch(*event);
+    s.painted = paint_dirty_windows() || s.painted;
+    const std::int64_t deadline = next_deadline();
+    if (s.painted && (deadline < 0 || deadline - s.backend->now_ms() >= idle_ms)) {
+      prepare_backdrops();
+      kit::release_idle_memory();
+      s.painted = false;
     }
+    if (const std::optional<Event> event = s.backend->wait_event(deadline)) dispatch(*event);
   }
 }
 

@@ -39,6 +39,7 @@ void paint_frame(cairo_t* cr, const Window& w, const Control& frame) {
   kit::FrameLook look;
   look.size = {w.rect.width, w.rect.height};
   look.background = frame.def->picture;
+  look.fitted = frame.def->fitted;
   look.icon = frame.def->icon;
   look.title = frame.caption;
   look.title_style = frame.def->text;
@@ -225,8 +226,8 @@ bool render_dirty(Window& w) {
   if (cairo_region_is_empty(w.dirty.get())) return false;
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
-  // Made the first time a child window changes on its own, so that a window whose child windows
-  // never do keeps one image only.
+  // Made here the first time a child window changes on its own, unless the loop made it while
+  // idle (prepare_backdrop).
   if (!w.backdrop && w.children_changed && !w.is_box) {
     w.backdrop.reset(kit::make_image(width, height));
     const cairo_rectangle_int_t whole{0, 0, width, height};
@@ -242,10 +243,41 @@ bool render_dirty(Window& w) {
   return true;
 }
 
-void paint_window(Window& w) {
+void prepare_backdrop(Window& w) {
+  if (w.backdrop || w.is_box || w.children.empty() || !w.surface ||
+      cairo_surface_status(w.surface.get()) != CAIRO_STATUS_SUCCESS ||
+      !cairo_region_is_empty(w.dirty.get())) {
+    return;
+  }
+  // Only while no child window shows: the window's image is then all base.
+  const Rect window{0, 0, w.rect.width, w.rect.height};
+  for (const int id : w.children) {
+    const Control& c = w.controls.at(id);
+    if (c.visible && c.rect.left < window.right() && c.rect.top < window.bottom() &&
+        c.rect.right() > window.left && c.rect.bottom() > window.top) {
+      return;
+    }
+  }
+  cairo_surface_t* surface = w.surface.get();
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  w.backdrop.reset(kit::make_image(width, height));
+  if (cairo_surface_status(w.backdrop.get()) != CAIRO_STATUS_SUCCESS) {
+    w.backdrop.reset();
+    return;
+  }
+  const cairo_rectangle_int_t whole{0, 0, width, height};
+  const RegionPtr all(cairo_region_create_rectangle(&whole));
+  cairo_surface_flush(surface);
+  copy_region(w.backdrop.get(), surface, all.get());
+  cairo_surface_mark_dirty(w.backdrop.get());
+  w.backdrop_dirty.reset(cairo_region_create());
+}
+
+bool paint_window(Window& w) {
   Backend* backend = state().backend.get();
   if (!backend || !w.surface || cairo_surface_status(w.surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return;
+    return false;
   }
   Rect area{0, 0, w.rect.width, w.rect.height};
   if (!w.present_all) {
@@ -253,12 +285,13 @@ void paint_window(Window& w) {
     cairo_region_get_extents(w.dirty.get(), &extents);
     area = {extents.x, extents.y, extents.width, extents.height};
   }
-  if (!render_dirty(w) && !w.present_all) return;
+  if (!render_dirty(w) && !w.present_all) return false;
   cairo_surface_t* s = w.surface.get();
   const PixelView view{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
                        cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s)};
   w.present_all = false;
   backend->present(w.id, view, area);
+  return true;
 }
 
 void prepare_first_paint(const WindowDef& def, Size size) {
@@ -275,6 +308,7 @@ void prepare_first_paint(const WindowDef& def, Size size) {
       kit::FrameLook look;
       look.size = size;
       look.background = c.picture;
+      look.fitted = c.fitted;
       look.icon = c.icon;
       look.title = c.caption;
       look.title_style = c.text;
@@ -298,8 +332,14 @@ void prepare_labels(const Window& w) {
   }
 }
 
-void paint_dirty_windows() {
-  for (auto& [id, w] : state().windows) paint_window(w);
+bool paint_dirty_windows() {
+  bool painted = false;
+  for (auto& [id, w] : state().windows) painted = paint_window(w) || painted;
+  return painted;
+}
+
+void prepare_backdrops() {
+  for (auto& [id, w] : state().windows) prepare_backdrop(w);
 }
 
 }  // namespace rt::detail

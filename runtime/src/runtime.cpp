@@ -79,6 +79,7 @@ void start_runtime() {
     std::fprintf(stderr, "runtime: started without a back end; nothing can be shown\n");
     return;
   }
+  kit::tune_allocator();
   kit::init();
   s.started = true;
 }

@@ -118,6 +118,8 @@ struct Runtime {
   bool display_lost = false;
   bool window_lost = false;  // a main window was destroyed by another program
   std::deque<std::function<void()>> ui_calls;
+  // Something was painted since the loop last gave back idle memory.
+  bool painted = false;
 };
 
 Runtime& state();
@@ -139,12 +141,16 @@ void make_surface(Window& w);
 void invalidate(Window& w, const Rect& r);
 void invalidate_all(Window& w);
 void invalidate_control(Window& w, const Control& c);
-void paint_dirty_windows();
+// Whether anything was presented.
+bool paint_dirty_windows();
+// Makes, while the program is idle, the image of the kit's layer that a window needs once its
+// child windows move (see render_dirty), so that the first level start need not paint it all.
+void prepare_backdrops();
 // Repaints what is dirty into the window's image, without presenting it; false when nothing
 // was dirty.
 bool render_dirty(Window& w);
 // Repaints what is dirty and presents it (everything, after an expose).
-void paint_window(Window& w);
+bool paint_window(Window& w);
 // Starts making, on worker threads, the pictures and text a window of `def` shows when it opens.
 void prepare_first_paint(const WindowDef& def, Size size);
 // Starts laying out, on the fonts' thread, the captions the window's shown labels have now.

@@ -1,3 +1,4 @@
+#include "assets/fitted.h"
 #include "assets/pictures.h"
 #include "decode/decode.h"
 #include "support.h"
@@ -161,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameTest, ::testing::Values(Size{635, 650}, Siz
                                   std::to_string(param_info.param.height);
                          });
 
-class FrameBackgroundTest : public kit_test::KitTest {};
+class FrameBackgroundTest : public kit_test::KitTest {
+ protected:
+  std::vector<std::uint8_t> background_blue = kit_test::solid_png(64, 40, blue);
+};
 
 // The 1920 x 1200 JPEG is decoded at the smallest DCT scale covering the window's inside, and
 // again, larger, for a larger window.
@@ -190,6 +194,48 @@ TEST_F(FrameBackgroundTest, DecodesTheJpegNoLargerThanTheWindowNeeds) {
     rt::kit::paint_frame(canvas.cr.get(), l);
     EXPECT_EQ(canvas.at(c.window.width / 2, c.window.height / 2).a, 255);
     EXPECT_EQ(canvas.at(2, c.window.height - 3).a, 255);
+  }
+}
+
+// The background shrunk at build time paints the very frame that shrinking the full picture
+// paints, at the size it was made for; at any other size the full picture is shrunk.
+TEST_F(FrameBackgroundTest, FittedBackgroundPaintsTheSameFrame) {
+  const auto frame_pixels = [](Size size, bool with_fitted) {
+    rt::kit::detail::reset_pictures();
+    rt::kit::FrameLook l;
+    l.background = assets::background();
+    if (with_fitted) l.fitted = assets::background_fitted();
+    l.size = size;
+    Canvas canvas(size.width, size.height);
+    rt::kit::paint_frame(canvas.cr.get(), l);
+    cairo_surface_flush(canvas.surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(canvas.surface.get());
+    return std::vector<unsigned char>(
+        data,
+        data + static_cast<std::ptrdiff_t>(cairo_image_surface_get_stride(canvas.surface.get())) *
+                   size.height);
+  };
+  for (const Size size :
+       {Size{assets::fitted_width + 2, assets::fitted_height + 2}, Size{700, 500}}) {
+    EXPECT_TRUE(frame_pixels(size, true) == frame_pixels(size, false))
+        << size.width << " x " << size.height;
+  }
+}
+
+// The fitted picture is taken only by a window whose inside it fits exactly.
+TEST_F(FrameBackgroundTest, FittedBackgroundOnlyAtItsOwnSize) {
+  const std::vector<std::uint8_t> fitted = kit_test::solid_png(98, 58, green);
+  for (const auto& [size, shows_fitted] :
+       {std::pair{Size{100, 60}, true}, {Size{101, 60}, false}, {Size{100, 59}, false}}) {
+    rt::kit::detail::reset_pictures();
+    rt::kit::FrameLook l;
+    l.background = background_blue;
+    l.fitted = fitted;
+    l.size = size;
+    Canvas canvas(size.width, size.height);
+    rt::kit::paint_frame(canvas.cr.get(), l);
+    EXPECT_EQ(canvas.at(size.width / 2, size.height / 2), shows_fitted ? green : blue)
+        << size.width << " x " << size.height;
   }
 }
 

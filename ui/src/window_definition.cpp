@@ -2,6 +2,7 @@
 // stacking (the first on top) and so which control takes a press.
 #include <array>
 
+#include "assets/fitted.h"
 #include "assets/pictures.h"
 #include "assets/texts.h"
 #include "game_internal.h"
@@ -25,7 +26,8 @@ constexpr TextStyle result_style{"宋体", 28, black, false, {}, Align::centre, 
 constexpr TextStyle level_style{"宋体", 16, red, true, {255, 255, 255, 235}, Align::centre, true};
 // No face of its own: the kit's default font.
 constexpr TextStyle quip_style{"", 12, white, true, {255, 255, 255, 235}, Align::top_centre, true};
-constexpr TextStyle title_style{"宋体", 12, black, true, {255, 255, 255, 235}, Align::centre, false};
+constexpr TextStyle title_style{"宋体",        12,   black, true, {255, 255, 255, 235},
+                                Align::centre, false};
 
 ControlDef timer(std::string_view name, int period, rt::Handler tick) {
   ControlDef def;
@@ -77,6 +79,7 @@ std::array<ControlDef, 21> make_controls() {
   frame.caption = assets::text::title;
   frame.text = title_style;
   frame.picture = assets::background();
+  frame.fitted = assets::background_fitted();
   frame.icon = assets::window_icon();
 
   ControlDef square;

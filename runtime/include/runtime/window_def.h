@@ -42,6 +42,9 @@ struct ControlDef {
   TextStyle text{};           // EX label text; frame title
   Bytes picture{};            // picture box, EX picture box, frame background
   Bytes icon{};               // frame icon
+  // Frame: the background already scaled to the inside of the window (less its 1-pixel edge)
+  // at one size, used instead of scaling `picture` while the window has that size; optional.
+  Bytes fitted{};
   Panel panel = Panel::none;  // EX picture box
   Handler handler = nullptr;  // timer: tick; others: left-button press
 };

@@ -122,7 +122,7 @@ std::vector<Rect> frame_shape(Size size) {
 }
 
 void prepare_frame(const FrameLook& look) {
-  detail::prepare_frame_base(look.background, look.size, outline);
+  detail::prepare_frame_base(look.background, look.fitted, look.size, outline);
   for (CaptionButton button : caption_buttons) {
     const Rect r = caption_button_rect(look.size, button);
     detail::prepare_scaled_picture(caption_button_picture(look, button), {r.width, r.height});
@@ -141,7 +141,8 @@ void paint_frame(cairo_t* cr, const FrameLook& look) {
   cairo_save(cr);
 
   // The frame replaces every pixel under it.
-  if (cairo_surface_t* base = detail::frame_base(look.background, look.size, outline)) {
+  if (cairo_surface_t* base =
+          detail::frame_base(look.background, look.fitted, look.size, outline)) {
     if (!detail::copy_within_clip(cr, base)) {
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       detail::blit(cr, base, 0, 0);

@@ -17,6 +17,12 @@ namespace rt::kit {
 void init();
 void shutdown();
 
+// Sets the allocator to give large buffers back when they are freed (once, at start).
+void tune_allocator();
+// Gives back what the last burst of work left: free heap pages and the pages of the fonts that
+// text layout mapped in. For when the program is about to wait a while (memory.cpp).
+void release_idle_memory();
+
 // A new transparent ARGB32 image whose memory is all in place from the start (the caller owns
 // it): for window-sized images, whose pages would otherwise be faulted in one at a time on
 // first write, which costs more than drawing them.
@@ -31,6 +37,7 @@ enum class CaptionButton { minimise = 0, maximise = 1, close = 2 };
 struct FrameLook {
   Size size;
   Bytes background;  // JPEG or PNG
+  Bytes fitted;      // optional: the background already at one size (see ControlDef::fitted)
   Bytes icon;
   std::string_view title;
   TextStyle title_style;

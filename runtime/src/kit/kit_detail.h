@@ -84,6 +84,17 @@ class Lru {
   }
   std::size_t size() const { return entries_.size(); }
   void clear() { entries_.clear(); }
+  // Drops the oldest entries, all but the newest, while the weights of those left add up to more
+  // than `limit`.
+  template <typename Weight>
+  void trim_to(std::size_t limit, Weight&& weight) {
+    std::size_t total = 0;
+    for (const auto& [key, value] : entries_) total += weight(value);
+    while (total > limit && entries_.size() > 1) {
+      total -= weight(entries_.back().second);
+      entries_.pop_back();
+    }
+  }
 
  private:
   std::list<std::pair<Key, Value>> entries_;
@@ -192,12 +203,18 @@ bool decode_scaled_into(Bytes bytes, cairo_surface_t* target, int x, int y, Size
 // Stretches `source` over `dest` keeping a border of `margin` pixels unscaled at every side.
 void paint_nine_slice(cairo_t* cr, cairo_surface_t* source, const Rect& dest, int margin);
 // What never changes in a frame of `window` size: the background stretched inside a 1-pixel
-// edge, with `outline` drawn over it. Cached for the last few window sizes.
-cairo_surface_t* frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size));
+// edge, with `outline` drawn over it; `fitted` (optional) is the background already scaled to
+// one such inside, used when it fits. Cached for the last few window sizes.
+cairo_surface_t* frame_base(Bytes background, Bytes fitted, Size window,
+                            void (*outline)(cairo_t*, Size));
 // Starts making frame_base's copy on a worker thread.
-void prepare_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size));
+void prepare_frame_base(Bytes background, Bytes fitted, Size window,
+                        void (*outline)(cairo_t*, Size));
 // How far inside its skin panel an EX picture box draws its picture.
 int panel_inset(Panel panel);
+
+// Notes that text was laid out, so that the fonts' pages are worth giving back (memory.cpp).
+void note_fonts_used();
 
 // Drops every cache and the fonts (kit::shutdown).
 void reset_text();

@@ -5,11 +5,13 @@
 // worker threads.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <vector>
 
 #include "assets/pictures.h"
+#include "decode/decode.h"
 #include "kit/kit_detail.h"
 #include "runtime/image.h"
 
@@ -155,21 +157,21 @@ Bytes panel_picture(Panel panel) {
 surface_ptr compose_picture_ex(Bytes bytes, Size size, Panel panel, cairo_surface_t* skin) {
   surface_ptr box = make_surface(size.width, size.height);
   cairo_ptr cr = make_cairo(box.get());
-  if (skin) paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
   const int inset = panel_inset(panel);
   const Size inner{size.width - 2 * inset, size.height - 2 * inset};
-  if (inner.width <= 0 || inner.height <= 0) {
-    // Nothing of the picture shows.
-  } else if (!skin) {
-    // Over nothing: straight into the box, a picture less to make.
+  // The picture straight into the empty box, a picture less to make (the result panel's would be
+  // most of a megabyte), then the skin under it: DEST_OVER is OVER with the two swapped.
+  if (inner.width > 0 && inner.height > 0) {
     cairo_surface_flush(box.get());
     if (!decode_scaled_into(bytes, box.get(), inset, inset, inner)) {
+      // What a failed decode left half written goes; the skin shows alone.
       cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
       cairo_paint(cr.get());
     }
-  } else if (surface_ptr fitted = decode_scaled(bytes, inner)) {
-    cairo_set_source_surface(cr.get(), fitted.get(), inset, inset);
-    cairo_paint(cr.get());
+  }
+  if (skin) {
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_DEST_OVER);
+    paint_nine_slice(cr.get(), skin, {0, 0, size.width, size.height}, panel_margin(panel));
   }
   cairo_surface_flush(box.get());
   return box;
@@ -198,15 +200,52 @@ surface_ptr compose_picture_box(Bytes bytes, Size size) {
   return box;
 }
 
+// Rows of a picture that is exactly `size`, copied as they come into `target` at (x, y).
+class FittedSink final : public decode::RowSink {
+ public:
+  FittedSink(cairo_surface_t* target, int x, int y, Size size)
+      : target_(target), x_(x), y_(y), size_(size) {}
+  void begin(int width, int height, bool /*has_alpha*/) override {
+    fits_ = width == size_.width && height == size_.height;
+  }
+  void row(const std::uint32_t* words) override {
+    if (!fits_ || rows_ >= size_.height) return;
+    unsigned char* to =
+        cairo_image_surface_get_data(target_) +
+        static_cast<std::ptrdiff_t>(y_ + rows_) * cairo_image_surface_get_stride(target_);
+    std::memcpy(to + static_cast<std::ptrdiff_t>(x_) * 4, words,
+                static_cast<std::size_t>(size_.width) * 4);
+    ++rows_;
+  }
+  bool done() const { return fits_ && rows_ == size_.height; }
+
+ private:
+  cairo_surface_t* target_;
+  int x_, y_;
+  Size size_;
+  bool fits_ = false;
+  int rows_ = 0;
+};
+
+// `fitted` written into `target` at (x, y) when it is a picture of exactly `size`.
+bool copy_fitted(Bytes fitted, cairo_surface_t* target, int x, int y, Size size) {
+  if (fitted.empty()) return false;
+  FittedSink sink(target, x, y, size);
+  return decode::decode_rows(fitted, 0, 0, sink).empty() && sink.done();
+}
+
 // The frame's background, decoded no larger than the window needs, inside a 1-pixel edge, with
 // `outline` drawn over it. The outline is a stroke, which Cairo composites through a mask as
 // large as the window: drawn once per size here, a repaint of the frame is one copy.
-surface_ptr compose_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
+surface_ptr compose_frame_base(Bytes background, Bytes fitted, Size window,
+                               void (*outline)(cairo_t*, Size)) {
   surface_ptr base(make_image(window.width, window.height));
   if (cairo_surface_status(base.get()) != CAIRO_STATUS_SUCCESS) return base;
   const Size inner{window.width - 2, window.height - 2};
-  // Straight into the base (transparent until then): a window-sized picture less to make.
-  if (inner.width > 0 && inner.height > 0 &&
+  // Straight into the base (transparent until then): a window-sized picture less to make. At
+  // the size the fitted copy was made for, nothing is shrunk at all.
+  cairo_surface_flush(base.get());
+  if (inner.width > 0 && inner.height > 0 && !copy_fitted(fitted, base.get(), 1, 1, inner) &&
       !decode_scaled_into(background, base.get(), 1, 1, inner)) {
     // What a failed decode left half written goes.
     cairo_ptr clear = make_cairo(base.get());
@@ -339,16 +378,18 @@ void reset_pictures() {
   c.runners.clear();
 }
 
-cairo_surface_t* frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
+cairo_surface_t* frame_base(Bytes background, Bytes fitted, Size window,
+                            void (*outline)(cairo_t*, Size)) {
   if (window.width <= 0 || window.height <= 0) return nullptr;
   return cached(caches().backgrounds, {key_of(background), window, frame_variant},
-                [&] { return compose_frame_base(background, window, outline); });
+                [&] { return compose_frame_base(background, fitted, window, outline); });
 }
 
-void prepare_frame_base(Bytes background, Size window, void (*outline)(cairo_t*, Size)) {
+void prepare_frame_base(Bytes background, Bytes fitted, Size window,
+                        void (*outline)(cairo_t*, Size)) {
   if (window.width <= 0 || window.height <= 0) return;
   make_ahead(caches().backgrounds, {key_of(background), window, frame_variant},
-             [=] { return compose_frame_base(background, window, outline); });
+             [=] { return compose_frame_base(background, fitted, window, outline); });
 }
 
 }  // namespace rt::kit::detail

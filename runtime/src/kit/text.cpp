@@ -130,6 +130,7 @@ TextJob label_job(std::string_view caption, const TextStyle& style, Size canvas)
 }
 
 layout_ptr make_layout(const TextJob& job) {
+  note_fonts_used();
   layout_ptr layout(pango_layout_new(text_context()));
   font_description_ptr font(pango_font_description_new());
   pango_font_description_set_family(font.get(), job.face.c_str());
@@ -159,7 +160,15 @@ cairo_surface_t* rendered_text(const TextJob& job) {
   if (job.canvas.width <= 0 || job.canvas.height <= 0) return nullptr;
   auto& cache = text_cache();
   if (surface_ptr* hit = cache.find(job)) return hit->get();
-  return cache.insert(job, render(job)).get();
+  cairo_surface_t* made = cache.insert(job, render(job)).get();
+  // What a window shows at once takes a fraction of this; a long run of changing captions (the
+  // level label, the quips) would otherwise keep dozens of canvases.
+  constexpr std::size_t text_cache_bytes = 512 * 1024;
+  cache.trim_to(text_cache_bytes, [](const surface_ptr& canvas) {
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(canvas.get())) *
+           static_cast<std::size_t>(cairo_image_surface_get_height(canvas.get()));
+  });
+  return made;
 }
 
 TextJob title_job(std::string_view title, const TextStyle& style) {
