@@ -31,7 +31,7 @@ struct Event {
     mouse_up,       // x, y, button
     mouse_move,     // x, y
     mouse_leave,    //
-    key_down,       // key
+    key_down,       // key, repeat
     close_request,  // the window manager (or Alt+F4) asks to close `window`
     resized,        // width, height
     exposed,        // the whole window must be presented again
@@ -44,6 +44,7 @@ struct Event {
   int x = 0, y = 0;
   int button = 0;
   Key key = Key::other;
+  bool repeat = false;  // key_down: the key was already down (auto-repeat)
   int width = 0, height = 0;
 };
 

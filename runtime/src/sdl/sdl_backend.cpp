@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,10 @@ SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* point, void* data) {
   }
   return SDL_HITTEST_NORMAL;
 }
+
+// The keys that do something (see key_of); a repeat of any other changes nothing.
+constexpr std::array<SDL_Keycode, 4> acting_keys{SDLK_ESCAPE, SDLK_RETURN, SDLK_KP_ENTER,
+                                                 SDLK_SPACE};
 
 Key key_of(SDL_Keycode sym) {
   switch (sym) {
@@ -437,9 +442,52 @@ class SdlBackend final : public Backend {
     SDL_SetCursor(cursor);
   }
 
+  // Which acting keys are down. SDL's own repeat flag does not do: SDL lets go of every key
+  // just before it reports that a window lost the keyboard focus, so a key held while a message
+  // box takes the focus would reach the box as a fresh press at its next repeat.
+  std::optional<std::size_t> acting_index(SDL_Keycode sym) const {
+    const auto* it = std::find(acting_keys.begin(), acting_keys.end(), sym);
+    if (it == acting_keys.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - acting_keys.begin());
+  }
+  // Follows the keys through `e`; for a key press, returns whether it repeats a key already down.
+  bool track_keys(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) {
+      const std::optional<std::size_t> i = acting_index(e.key.keysym.sym);
+      if (!i) return e.key.repeat != 0;
+      const bool was_down = held_[*i];
+      held_[*i] = true;
+      return was_down || e.key.repeat != 0;
+    }
+    if (e.type == SDL_KEYUP) {
+      const std::optional<std::size_t> i = acting_index(e.key.keysym.sym);
+      if (i && !focus_loss_ahead()) held_[*i] = false;
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+               held_.any() && !x_.lost()) {
+      // Released while another program had the keyboard.
+      SDL_Window* focused = SDL_GetWindowFromID(e.window.windowID);
+      for (std::size_t i = 0; i < acting_keys.size(); ++i)
+        if (held_[i]) held_[i] = focused && sdl::key_down(focused, acting_keys[i]);
+    }
+    return false;
+  }
+  // Whether the releases at the head of the queue are followed by a lost focus.
+  static bool focus_loss_ahead() {
+    std::array<SDL_Event, 16> ahead;
+    const int n = SDL_PeepEvents(ahead.data(), static_cast<int>(ahead.size()), SDL_PEEKEVENT,
+                                 SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) {
+      if (ahead[i].type == SDL_KEYUP) continue;
+      return ahead[i].type == SDL_WINDOWEVENT &&
+             ahead[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+    }
+    return false;
+  }
+
   std::optional<Event> translate(const SDL_Event& e) {
     if (e.type == wake_type_) return std::nullopt;
     if (e.type == SDL_QUIT) return Event{.type = Event::Type::quit};
+    const bool repeat = track_keys(e);
     Uint32 sdl_id = 0;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
@@ -482,6 +530,7 @@ class SdlBackend final : public Backend {
       case SDL_KEYDOWN:
         out.type = Event::Type::key_down;
         out.key = key_of(e.key.keysym.sym);
+        out.repeat = repeat;
         return out;
       default:
         break;
@@ -519,6 +568,7 @@ class SdlBackend final : public Backend {
   SDL_Cursor* shown_ = nullptr;
   CursorShape shown_shape_ = CursorShape::arrow;
   int last_main_ = 0;
+  std::bitset<acting_keys.size()> held_;  // see track_keys
   std::map<int, NativeWindow> windows_;
 };
 

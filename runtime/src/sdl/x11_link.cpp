@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -56,6 +57,34 @@ void XConnection::wait_input(int timeout_ms, const sigset_t& wait_mask) {
   pollfd fd{ConnectionNumber(display_), POLLIN, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
+}
+
+bool key_down(SDL_Window* window, SDL_Keycode key) {
+  KeySym sym = NoSymbol;
+  switch (key) {
+    case SDLK_ESCAPE:
+      sym = XK_Escape;
+      break;
+    case SDLK_RETURN:
+      sym = XK_Return;
+      break;
+    case SDLK_KP_ENTER:
+      sym = XK_KP_Enter;
+      break;
+    case SDLK_SPACE:
+      sym = XK_space;
+      break;
+    default:
+      return false;
+  }
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return false;
+  Display* display = info.info.x11.display;
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0) return false;
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  return (keys[code / 8] >> (code % 8) & 1) != 0;
 }
 
 bool window_manager_running(SDL_Window* window) {
