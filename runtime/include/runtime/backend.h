@@ -21,8 +21,8 @@ enum class CursorShape {
   size_nesw,
 };
 
-// Where a point of a window lies for the window manager (the SDL back end hands it to
-// SDL_SetWindowHitTest, so moving and sizing run in the window manager's own loops).
+// Where a point of a window lies for the window manager: a drag from a zone other than normal
+// moves or sizes the window in the window manager's own loops (see the SDL back end).
 enum class HitZone { normal, caption, left, right, top, bottom, top_left, top_right, bottom_left, bottom_right };
 
 struct Event {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "runtime/sdl.h"
+#include "sdl/x11_frame_drag.h"
 #include "sdl/x11_link.h"
 
 namespace rt {
@@ -51,6 +52,7 @@ class SdlSession {
 };
 
 // What SDL's hit-test callback needs; its address must stay put while the window lives.
+// (Only where SDL does not drive X11: see sdl::FrameDrag.)
 struct HitTarget {
   int id = 0;
   HitZone (*zone)(int window, int x, int y) = nullptr;
@@ -350,6 +352,7 @@ class SdlBackend final : public Backend {
     NativeWindow* w = live(id);
     if (!w) return;
     w->hit.zone = zone;
+    if (x_.attached()) return;  // see translate
     if (zone)
       SDL_SetWindowHitTest(w->handle.get(), hit_test, &w->hit);
     else
@@ -488,6 +491,10 @@ class SdlBackend final : public Backend {
     if (e.type == wake_type_) return std::nullopt;
     if (e.type == SDL_QUIT) return Event{.type = Event::Type::quit};
     const bool repeat = track_keys(e);
+    if (e.type == SDL_SYSWMEVENT) {
+      frame_drag_.follow_x(e);
+      return std::nullopt;
+    }
     Uint32 sdl_id = 0;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
@@ -512,6 +519,9 @@ class SdlBackend final : public Backend {
     }
     NativeWindow* w = find_sdl(sdl_id);
     if (!w) return std::nullopt;  // a window already closed, or none
+    // On X11 the back end follows presses in the frame's zones itself (see FrameDrag).
+    if (x_.attached() && !x_.lost() && frame_drag_.follow(e, w->id, w->hit.zone))
+      return std::nullopt;
     Event out;
     out.window = w->id;
     switch (e.type) {
@@ -569,6 +579,7 @@ class SdlBackend final : public Backend {
   CursorShape shown_shape_ = CursorShape::arrow;
   int last_main_ = 0;
   std::bitset<acting_keys.size()> held_;  // see track_keys
+  sdl::FrameDrag frame_drag_;
   std::map<int, NativeWindow> windows_;
 };
 
