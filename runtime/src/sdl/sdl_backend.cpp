@@ -445,15 +445,15 @@ class SdlBackend final : public Backend {
     SDL_SetCursor(cursor);
   }
 
-  // Which acting keys are down. SDL's own repeat flag does not do: SDL lets go of every key
-  // just before it reports that a window lost the keyboard focus, so a key held while a message
-  // box takes the focus would reach the box as a fresh press at its next repeat.
   std::optional<std::size_t> acting_index(SDL_Keycode sym) const {
     const auto* it = std::find(acting_keys.begin(), acting_keys.end(), sym);
     if (it == acting_keys.end()) return std::nullopt;
     return static_cast<std::size_t>(it - acting_keys.begin());
   }
-  // Follows the keys through `e`; for a key press, returns whether it repeats a key already down.
+  // Follows the acting keys through `e`; for a key press, returns whether it repeats a key
+  // already down. SDL's own repeat flag does not do: SDL lets go of every key just before it
+  // reports that a window lost the keyboard focus, so a key held while a message box takes the
+  // focus would reach the box as a fresh press at its next repeat.
   bool track_keys(const SDL_Event& e) {
     if (e.type == SDL_KEYDOWN) {
       const std::optional<std::size_t> i = acting_index(e.key.keysym.sym);
@@ -474,7 +474,8 @@ class SdlBackend final : public Backend {
     }
     return false;
   }
-  // Whether the releases at the head of the queue are followed by a lost focus.
+  // Whether the key releases at the head of the queue come right before a lost focus, as the
+  // ones SDL makes up do.
   static bool focus_loss_ahead() {
     std::array<SDL_Event, 16> ahead;
     const int n = SDL_PeepEvents(ahead.data(), static_cast<int>(ahead.size()), SDL_PEEKEVENT,
@@ -578,7 +579,7 @@ class SdlBackend final : public Backend {
   SDL_Cursor* shown_ = nullptr;
   CursorShape shown_shape_ = CursorShape::arrow;
   int last_main_ = 0;
-  std::bitset<acting_keys.size()> held_;  // see track_keys
+  std::bitset<acting_keys.size()> held_;  // the acting keys down, see track_keys
   sdl::FrameDrag frame_drag_;
   std::map<int, NativeWindow> windows_;
 };
