@@ -108,7 +108,8 @@ void box_input(Window& box, const Event& event) {
       return;
     }
     case Event::Type::key_down:
-      if (event.key != Key::other) close_window(box.id);
+      // A key held since before the box opened would close it before anyone could read it.
+      if (event.key != Key::other && !event.repeat) close_window(box.id);
       return;
     case Event::Type::close_request:
       close_window(box.id);
@@ -274,7 +275,8 @@ void handle_input(const Event& event) {
       if (event.button == 1) release(*w, event.x, event.y);
       return;
     case Event::Type::key_down:
-      if (event.key == Key::escape) close_window(w->id);
+      // Nor may the Esc that closed a box, held a little long, close the window behind it.
+      if (event.key == Key::escape && !event.repeat) close_window(w->id);
       return;
     case Event::Type::close_request:
       close_window(w->id);

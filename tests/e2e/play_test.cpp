@@ -158,5 +158,47 @@ TEST_F(Play, plays_a_game_from_the_start_screen_to_escape) {
   escape_ends_the_program();
 }
 
+// A key held down repeats. Its repeats neither close a box that opens meanwhile nor, once a
+// fresh Esc has closed a box, the window behind it: only fresh presses act.
+TEST_F(Play, held_keys_close_nothing_by_repeating) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_screen());
+  XDisplay& x = game->x();
+  constexpr auto repeat_delay = 200ms;
+  x.auto_repeat(repeat_delay, 20ms);
+  auto miss_box = [&](const GridReading& g) {
+    game->click(inner(first_grid[g.odd == 0 ? 1 : 0], place::square_frame));
+    return game->wait_for_box(miss_title);
+  };
+
+  game->click(place::yellow_button);
+  std::optional<GridReading> g = wait_for_level(first_grid, yellow, yellow_odd(1));
+  ASSERT_TRUE(g) << "level 1: " << game->grid_problem();
+  x.focus(game->window());
+  x.hold_key(XK_Return, true);
+  std::this_thread::sleep_for(2 * repeat_delay);
+  std::optional<WindowId> box = miss_box(*g);
+  ASSERT_TRUE(box) << "no box after a miss" << game->ended();
+  std::this_thread::sleep_for(300ms);
+  x.hold_key(XK_Return, false);
+  // A release and a press in the same millisecond would look like an auto-repeat to SDL.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(x.geometry(*box)) << "the repeats of a Return held since before the box closed it";
+  EXPECT_TRUE(game->close_with_return(*box)) << "a fresh Return did not close the box";
+
+  g = wait_for_level(first_grid, yellow, yellow_odd(2));
+  ASSERT_TRUE(g) << "level 2: " << game->grid_problem();
+  box = miss_box(*g);
+  ASSERT_TRUE(box) << "no box after the second miss" << game->ended();
+  x.focus(*box);
+  x.hold_key(XK_Escape, true);
+  EXPECT_TRUE(game->wait_until_gone(*box, 2s)) << "a fresh Esc did not close the box";
+  std::this_thread::sleep_for(repeat_delay + 300ms);
+  x.hold_key(XK_Escape, false);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(game->ended(), "") << "the Esc that closed the box, held on, closed the window";
+  escape_ends_the_program();
+}
+
 }  // namespace
 }  // namespace e2e

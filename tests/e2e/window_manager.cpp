@@ -3,9 +3,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "x_display.h"
+
+// Xlib last: its macros would break the headers above.
+#include <X11/Xlib.h>
 
 namespace e2e {
 namespace {
@@ -16,6 +20,30 @@ std::vector<std::string> openbox_command() {
     throw std::runtime_error("another window manager runs on $DISPLAY");
   }
   return {"openbox", "--sm-disable"};
+}
+
+// Openbox takes WM_S0 a little before it handles map requests, and a window mapped in between
+// stays unmapped for good. A window of our own, mapped until openbox maps it, shows when it
+// is ready.
+bool maps_windows(std::chrono::milliseconds limit) {
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> d(XOpenDisplay(nullptr), XCloseDisplay);
+  if (!d) return false;
+  const Window w = XCreateSimpleWindow(d.get(), DefaultRootWindow(d.get()), 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(d.get(), w, StructureNotifyMask);
+  bool mapped = false;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!mapped && std::chrono::steady_clock::now() < end) {
+    XMapWindow(d.get(), w);
+    XSync(d.get(), False);
+    poll_until(std::chrono::milliseconds(200), [&] {
+      XEvent e;
+      while (!mapped && XCheckTypedWindowEvent(d.get(), w, MapNotify, &e)) mapped = true;
+      return mapped;
+    });
+  }
+  XDestroyWindow(d.get(), w);
+  XSync(d.get(), False);
+  return mapped;
 }
 
 }  // namespace
@@ -37,6 +65,9 @@ Openbox::Openbox()
   XDisplay probe;
   if (!poll_until(std::chrono::seconds(10), [&] { return probe.window_manager_running(); })) {
     throw std::runtime_error("openbox did not take the WM_S0 selection within 10 s");
+  }
+  if (!maps_windows(std::chrono::seconds(10))) {
+    throw std::runtime_error("openbox did not map a window within 10 s");
   }
 }
 

@@ -21,8 +21,9 @@ class TempDir {
 
 class Openbox {
  public:
-  // Starts openbox and waits until it holds the WM_S0 selection. Throws std::runtime_error
-  // when another window manager runs or openbox does not take over within 10 s.
+  // Starts openbox and waits until it holds the WM_S0 selection and maps windows. Throws
+  // std::runtime_error when another window manager runs or openbox does not take over within
+  // 10 s.
   Openbox();
 
  private:

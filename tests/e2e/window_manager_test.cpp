@@ -187,5 +187,53 @@ TEST_F(WindowManager, moves_resizes_and_maximises) {
   escape_ends_the_program();
 }
 
+// A click, or a touchpad's tap (press and release with no time between them), on the caption
+// area or an edge moves and sizes nothing, however the pointer moves afterwards, and leaves the
+// pointer free; the game takes the next press as ever.
+TEST_F(WindowManager, taps_on_the_caption_and_the_edges_move_nothing) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_screen());
+  XDisplay& x = game->x();
+  x.move_requests();
+  const struct {
+    const char* where;
+    int x, y;  // negative: from the right or bottom edge
+  } taps[] = {{"the caption area", 200, 15},
+              {"the left edge", 2, 300},
+              {"the top left corner", 2, 2},
+              {"the bottom right corner", -2, -2}};
+  for (const auto& t : taps) {
+    const Rect before = game->window_rect();
+    const int x0 = (t.x < 0 ? before.right() : before.left) + t.x;
+    const int y0 = (t.y < 0 ? before.bottom() : before.top) + t.y;
+    x.move_pointer(x0, y0);
+    x.button(true);
+    x.button(false);
+    // The pointer moves on: a window stuck to it follows at once, and the window manager keeps
+    // the pointer grabbed.
+    for (int i = 1; i <= 8; ++i) x.move_pointer(x0 + 10 * i, y0 + 8 * i);
+    int nudge = 0;
+    const bool moved = poll_until(300ms, [&] {
+      x.move_pointer(x0 + 80 + (++nudge % 2), y0 + 64);
+      return game->window_rect() != before;
+    });
+    const bool grabbed = !poll_until(1s, [&] { return !x.pointer_grabbed(); });
+    EXPECT_FALSE(moved) << "after a tap on " << t.where << " the window went from "
+                        << to_string(before) << " to " << to_string(game->window_rect());
+    EXPECT_FALSE(grabbed) << "after a tap on " << t.where << " the pointer stays grabbed";
+    if (moved || grabbed) {  // ends the window manager's loop for the next tap
+      x.button(true);
+      x.button(false);
+    }
+  }
+  EXPECT_EQ(x.move_requests(), 0) << "a tap asked the window manager for a move or a resize";
+
+  game->click(place::yellow_button);
+  EXPECT_TRUE(wait_for_level(grid_cells(place::window_width, place::window_height, 2, 3, 10),
+                             yellow, yellow_odd(1)))
+      << "after the taps a press on the yellow button started no game: " << game->grid_problem();
+  escape_ends_the_program();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,5 +1,6 @@
 #include "x_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -200,10 +201,23 @@ void XDisplay::click(int x, int y) {
 }
 
 void XDisplay::key(unsigned long keysym) {
+  hold_key(keysym, true);
+  hold_key(keysym, false);
+}
+
+void XDisplay::hold_key(unsigned long keysym, bool down) {
   const KeyCode code = XKeysymToKeycode(display_, keysym);
   if (code == 0) throw std::runtime_error("no key code for key sym " + std::to_string(keysym));
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XDisplay::auto_repeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval) {
+  XAutoRepeatOn(display_);
+  if (!XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(delay.count()),
+                            static_cast<unsigned>(interval.count()))) {
+    throw std::runtime_error("the X server takes no auto-repeat rate");
+  }
   XSync(display_, False);
 }
 

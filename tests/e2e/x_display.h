@@ -55,7 +55,12 @@ class XDisplay {
   void move_pointer(int x, int y);
   void button(bool down);
   void click(int x, int y);
-  void key(unsigned long keysym);
+  void key(unsigned long keysym);  // pressed and released
+  // Presses or releases a key and leaves it so: held down, the server repeats it.
+  void hold_key(unsigned long keysym, bool down);
+  // The server's auto-repeat: on, its first repeat `delay` after the press, then every
+  // `interval`.
+  void auto_repeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
   // Gives `w` the keyboard focus, as a window manager would.
   void focus(WindowId w);
 

@@ -146,6 +146,25 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ClosingBoxes,
                          ::testing::Values(Closing::enter, Closing::escape, Closing::space,
                                            Closing::button, Closing::close_request));
 
+// A key held down keeps repeating: its repeats must neither close a box that opens meanwhile nor,
+// once a fresh Esc has closed the box, the window behind it.
+TEST_F(Boxes, HeldKeysRepeatWithoutClosingAnything) {
+  ask_outer();
+  const int box = rt::inspect::message_boxes().front().window;
+  for (const rt::Key key : {rt::Key::enter, rt::Key::escape, rt::Key::space}) {
+    run->key_repeat(key, box);
+  }
+  ASSERT_EQ(rt::inspect::message_boxes().size(), 1u) << "a repeat closed the box";
+  run->key(rt::Key::escape, box);
+  EXPECT_TRUE(rt::inspect::message_boxes().empty()) << "a fresh Esc leaves the box open";
+  EXPECT_THAT(journal, ElementsAre("ask", "answered"));
+
+  run->key_repeat(rt::Key::escape);
+  EXPECT_FALSE(run->finished()) << "the held Esc closed the window behind the box";
+  run->key(rt::Key::escape);
+  EXPECT_TRUE(run->finished()) << "a fresh Esc leaves the window open";
+}
+
 TEST_F(Boxes, ButtonActsOnlyWhenReleasedOverIt) {
   ask_outer();
   const int box = rt::inspect::message_boxes().front().window;

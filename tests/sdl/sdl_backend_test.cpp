@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -132,6 +133,24 @@ class XPeer {
     XSync(get(), False);
   }
 
+  // The _NET_WM_MOVERESIZE requests to the window manager since the last call, their five
+  // numbers each; the first call starts listening.
+  std::vector<std::array<long, 5>> move_resize_requests() {
+    const Atom move_resize = atom("_NET_WM_MOVERESIZE");
+    if (!listening_) XSelectInput(get(), root(), SubstructureNotifyMask);
+    listening_ = true;
+    XSync(get(), False);
+    std::vector<std::array<long, 5>> out;
+    while (XPending(get()) > 0) {
+      XEvent e;
+      XNextEvent(get(), &e);
+      if (e.type == ClientMessage && e.xclient.message_type == move_resize)
+        out.push_back({e.xclient.data.l[0], e.xclient.data.l[1], e.xclient.data.l[2],
+                       e.xclient.data.l[3], e.xclient.data.l[4]});
+    }
+    return out;
+  }
+
   ::Window transient_for(::Window w) {
     ::Window owner = 0;
     return XGetTransientForHint(get(), w, &owner) ? owner : 0;
@@ -153,6 +172,7 @@ class XPeer {
   }
 
   std::unique_ptr<Display, DisplayCloser> display_;
+  bool listening_ = false;
 };
 
 // Polls `check` for up to bounded_ms; the X server and SDL talk over separate connections,
@@ -182,6 +202,16 @@ class SdlBackendTest : public ::testing::Test {
       if (e && match(*e)) return e;
     }
     return std::nullopt;
+  }
+  // Every event up to and including the first for which `match` holds (empty after bounded_ms).
+  std::vector<Event> until(const std::function<bool(const Event&)>& match) {
+    std::vector<Event> seen;
+    if (!next([&](const Event& e) {
+          seen.push_back(e);
+          return match(e);
+        }))
+      seen.clear();
+    return seen;
   }
   std::optional<Event> next_of(EventType type, int window) {
     return next([=](const Event& e) { return e.type == type && e.window == window; });
@@ -374,6 +404,85 @@ TEST_F(SdlBackendTest, MouseEventsAreInWindowCoordinates) {
 
   x_.move(at.left + win_w + 50, at.top + 100);
   EXPECT_TRUE(next_of(EventType::mouse_leave, 1));
+}
+
+// Without a window manager here, the requests meant for one are read off the root window.
+TEST_F(SdlBackendTest, FrameZonesAskForTheWindowManagersLoopsOnlyWhenDragged) {
+  const ::Window w = show_main();
+  ASSERT_NE(w, 0u);
+  const rt::Rect at = x_.geometry(w);
+  backend_->set_hit_test(1, [](int, int x, int y) {
+    if (x >= win_w - 5 && y >= win_h - 5) return rt::HitZone::bottom_right;
+    if (x < 5) return rt::HitZone::left;
+    return y < 30 ? rt::HitZone::caption : rt::HitZone::normal;
+  });
+  x_.move_resize_requests();
+  // The pointer comes to rest at (40, 100), and the back end has seen all that came before.
+  auto settle = [&] {
+    x_.move(at.left + 40, at.top + 100);
+    return until(
+        [](const Event& e) { return e.type == EventType::mouse_move && e.x == 40 && e.y == 100; });
+  };
+  auto presses = [](const std::vector<Event>& events) {
+    return std::count_if(events.begin(), events.end(), [](const Event& e) {
+      return e.type == EventType::mouse_down || e.type == EventType::mouse_up;
+    });
+  };
+
+  // A click, or a tap with no time between press and release: nothing to move, nothing for us.
+  x_.move(at.left + 200, at.top + 10);
+  x_.button(1, true);
+  x_.button(1, false);
+  x_.move(at.left + 260, at.top + 60);
+  std::vector<Event> seen = settle();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(presses(seen), 0) << "a press in the caption reached the window";
+  EXPECT_TRUE(x_.move_resize_requests().empty()) << "a click in the caption asked for a move";
+
+  // Each drag ends over the window, so that with no window manager to take it, the release
+  // reaches us.
+  const struct {
+    const char* zone;
+    int x, y, dx, dy;
+    long direction;
+  } drags[] = {{"caption", 200, 10, 3, 4, 8},
+               {"left edge", 2, 300, 4, 0, 7},
+               {"bottom right corner", win_w - 2, win_h - 3, 0, -5, 4}};
+  for (const auto& d : drags) {
+    x_.move(at.left + d.x, at.top + d.y);
+    x_.button(1, true);
+    x_.move(at.left + d.x + d.dx / 2, at.top + d.y + d.dy / 2);  // not far enough yet
+    seen = until([&](const Event& e) {
+      return e.type == EventType::mouse_move && e.x == d.x + d.dx / 2 && e.y == d.y + d.dy / 2;
+    });
+    ASSERT_FALSE(seen.empty()) << d.zone;
+    EXPECT_TRUE(x_.move_resize_requests().empty()) << d.zone << ": asked before the threshold";
+    x_.move(at.left + d.x + d.dx, at.top + d.y + d.dy);
+    seen = until([&](const Event& e) {
+      return e.type == EventType::mouse_move && e.x == d.x + d.dx && e.y == d.y + d.dy;
+    });
+    ASSERT_FALSE(seen.empty()) << d.zone;
+    const std::vector<std::array<long, 5>> asked = x_.move_resize_requests();
+    ASSERT_EQ(asked.size(), 1u) << d.zone;
+    // From the press's place on the screen, with the left button, by an application.
+    EXPECT_EQ(asked[0], (std::array<long, 5>{at.left + d.x, at.top + d.y, d.direction, 1, 1}))
+        << d.zone;
+
+    // The release the window manager should have taken: the loop is called off.
+    x_.button(1, false);
+    seen = settle();
+    ASSERT_FALSE(seen.empty()) << d.zone;
+    EXPECT_EQ(presses(seen), 0) << d.zone;
+    const std::vector<std::array<long, 5>> cancelled = x_.move_resize_requests();
+    ASSERT_EQ(cancelled.size(), 1u) << d.zone;
+    EXPECT_EQ(cancelled[0][2], 11) << d.zone << ": not _NET_WM_MOVERESIZE_CANCEL";
+  }
+
+  // SDL has not been left thinking the button is down: the next press comes through.
+  x_.button(1, true);
+  x_.button(1, false);
+  seen = until([](const Event& e) { return e.type == EventType::mouse_up; });
+  EXPECT_EQ(presses(seen), 2) << "the press after the drags was lost";
 }
 
 TEST_F(SdlBackendTest, CloseRequestAndOutsideResize) {

@@ -22,8 +22,8 @@ enum class CursorShape {
   size_nesw,
 };
 
-// Where a point of a window lies for the window manager (the SDL back end hands it to
-// SDL_SetWindowHitTest, so moving and sizing run in the window manager's own loops).
+// Where a point of a window lies for the window manager: a drag from a zone other than normal
+// moves or sizes the window in the window manager's own loops (see the SDL back end).
 enum class HitZone { normal, caption, left, right, top, bottom, top_left, top_right, bottom_left, bottom_right };
 
 struct Event {
@@ -32,7 +32,7 @@ struct Event {
     mouse_up,       // x, y, button
     mouse_move,     // x, y
     mouse_leave,    //
-    key_down,       // key
+    key_down,       // key, repeat
     close_request,  // the window manager (or Alt+F4) asks to close `window`
     resized,        // width, height
     exposed,        // the whole window must be presented again
@@ -46,6 +46,7 @@ struct Event {
   int x = 0, y = 0;
   int button = 0;
   Key key = Key::other;
+  bool repeat = false;  // key_down: the key was already down (auto-repeat)
   int width = 0, height = 0;
 };
 

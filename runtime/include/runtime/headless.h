@@ -38,6 +38,7 @@ class HeadlessRun {
   void mouse_up(int x, int y, int window = 0);
   void mouse_move(int x, int y, int window = 0);
   void key(Key key, int window = 0);
+  void key_repeat(Key key, int window = 0);  // an auto-repeat of a key that is held down
   void request_close(int window = 0);
   void resize(int width, int height, int window = 0);
   void expose(int window = 0);  // the window must be presented again

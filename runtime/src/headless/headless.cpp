@@ -319,6 +319,13 @@ Event mouse_event(const headless::Shared& s, Event::Type type, int x, int y, int
   return e;
 }
 
+Event key_event(const headless::Shared& s, Key key, bool repeat, int window) {
+  Event e = make_event(s, Event::Type::key_down, window);
+  e.key = key;
+  e.repeat = repeat;
+  return e;
+}
+
 // The innermost open message box; a test that expects one and finds none is wrong.
 inspect::MessageBoxInfo innermost_box() {
   const std::vector<inspect::MessageBoxInfo> boxes = inspect::message_boxes();
@@ -356,9 +363,11 @@ void HeadlessRun::mouse_move(int x, int y, int window) {
 }
 
 void HeadlessRun::key(Key key, int window) {
-  Event e = make_event(*state_, Event::Type::key_down, window);
-  e.key = key;
-  post(*state_, e);
+  post(*state_, key_event(*state_, key, false, window));
+}
+
+void HeadlessRun::key_repeat(Key key, int window) {
+  post(*state_, key_event(*state_, key, true, window));
 }
 
 void HeadlessRun::request_close(int window) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "runtime/sdl.h"
+#include "sdl/x11_frame_drag.h"
 #include "sdl/x11_link.h"
 
 namespace rt {
@@ -52,6 +54,7 @@ class SdlSession {
 };
 
 // What SDL's hit-test callback needs; its address must stay put while the window lives.
+// (Only where SDL does not drive X11: see sdl::FrameDrag.)
 struct HitTarget {
   int id = 0;
   HitZone (*zone)(int window, int x, int y) = nullptr;
@@ -96,6 +99,10 @@ SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* point, void* data) {
   }
   return SDL_HITTEST_NORMAL;
 }
+
+// The keys that do something (see key_of); a repeat of any other changes nothing.
+constexpr std::array<SDL_Keycode, 4> acting_keys{SDLK_ESCAPE, SDLK_RETURN, SDLK_KP_ENTER,
+                                                 SDLK_SPACE};
 
 Key key_of(SDL_Keycode sym) {
   switch (sym) {
@@ -367,6 +374,7 @@ class SdlBackend final : public Backend {
     NativeWindow* w = live(id);
     if (!w) return;
     w->hit.zone = zone;
+    if (x_.attached()) return;  // see translate
     if (zone)
       SDL_SetWindowHitTest(w->handle.get(), hit_test, &w->hit);
     else
@@ -466,7 +474,8 @@ class SdlBackend final : public Backend {
   static int SDLCALL watch_x(void* self, SDL_Event* e) {
     if (e->type != SDL_SYSWMEVENT) return 1;
     if (e->syswm.msg) static_cast<SdlBackend*>(self)->take_news(sdl::window_news(*e->syswm.msg));
-    return 0;
+    // The frame drag reads releases in their place among SDL's own events.
+    return sdl::FrameDrag::wants_x(*e) ? 1 : 0;
   }
 
   void take_news(const sdl::WindowNews& news) {
@@ -551,9 +560,57 @@ class SdlBackend final : public Backend {
     SDL_SetCursor(cursor);
   }
 
+  std::optional<std::size_t> acting_index(SDL_Keycode sym) const {
+    const auto* it = std::find(acting_keys.begin(), acting_keys.end(), sym);
+    if (it == acting_keys.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - acting_keys.begin());
+  }
+  // Follows the acting keys through `e`; for a key press, returns whether it repeats a key
+  // already down. SDL's own repeat flag does not do: SDL lets go of every key just before it
+  // reports that a window lost the keyboard focus, so a key held while a message box takes the
+  // focus would reach the box as a fresh press at its next repeat.
+  bool track_keys(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) {
+      const std::optional<std::size_t> i = acting_index(e.key.keysym.sym);
+      if (!i) return e.key.repeat != 0;
+      const bool was_down = held_[*i];
+      held_[*i] = true;
+      return was_down || e.key.repeat != 0;
+    }
+    if (e.type == SDL_KEYUP) {
+      const std::optional<std::size_t> i = acting_index(e.key.keysym.sym);
+      if (i && !focus_loss_ahead()) held_[*i] = false;
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+               held_.any() && !x_.lost()) {
+      // Released while another program had the keyboard.
+      SDL_Window* focused = SDL_GetWindowFromID(e.window.windowID);
+      for (std::size_t i = 0; i < acting_keys.size(); ++i)
+        if (held_[i]) held_[i] = focused && sdl::key_down(focused, acting_keys[i]);
+    }
+    return false;
+  }
+  // Whether the key releases at the head of the queue come right before a lost focus, as the
+  // ones SDL makes up do.
+  static bool focus_loss_ahead() {
+    std::array<SDL_Event, 16> ahead;
+    const int n = SDL_PeepEvents(ahead.data(), static_cast<int>(ahead.size()), SDL_PEEKEVENT,
+                                 SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) {
+      if (ahead[i].type == SDL_KEYUP) continue;
+      return ahead[i].type == SDL_WINDOWEVENT &&
+             ahead[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+    }
+    return false;
+  }
+
   std::optional<Event> translate(const SDL_Event& e) {
     if (e.type == wake_type_) return std::nullopt;
     if (e.type == SDL_QUIT) return Event{.type = Event::Type::quit};
+    const bool repeat = track_keys(e);
+    if (e.type == SDL_SYSWMEVENT) {
+      frame_drag_.follow_x(e);
+      return std::nullopt;
+    }
     Uint32 sdl_id = 0;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
@@ -578,6 +635,9 @@ class SdlBackend final : public Backend {
     }
     NativeWindow* w = find_sdl(sdl_id);
     if (!w) return std::nullopt;  // a window already closed, or none
+    // On X11 the back end follows presses in the frame's zones itself (see FrameDrag).
+    if (x_.attached() && !x_.lost() && frame_drag_.follow(e, w->id, w->hit.zone))
+      return std::nullopt;
     Event out;
     out.window = w->id;
     switch (e.type) {
@@ -596,6 +656,7 @@ class SdlBackend final : public Backend {
       case SDL_KEYDOWN:
         out.type = Event::Type::key_down;
         out.key = key_of(e.key.keysym.sym);
+        out.repeat = repeat;
         return out;
       default:
         break;
@@ -633,6 +694,8 @@ class SdlBackend final : public Backend {
   SDL_Cursor* shown_ = nullptr;
   CursorShape shown_shape_ = CursorShape::arrow;
   int last_main_ = 0;
+  std::bitset<acting_keys.size()> held_;  // the acting keys down, see track_keys
+  sdl::FrameDrag frame_drag_;
   std::map<int, NativeWindow> windows_;
   // What X said of our windows while SDL pumped, for the run time.
   std::deque<Event> news_;

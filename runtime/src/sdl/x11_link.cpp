@@ -7,6 +7,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -223,6 +224,34 @@ bool iconic(SDL_Window* window) {
   const Atom wm_state = XInternAtom(display, "WM_STATE", True);
   return wm_state != None &&
          first_item(display, info.info.x11.window, wm_state, wm_state) == IconicState;
+}
+
+bool key_down(SDL_Window* window, SDL_Keycode key) {
+  KeySym sym = NoSymbol;
+  switch (key) {
+    case SDLK_ESCAPE:
+      sym = XK_Escape;
+      break;
+    case SDLK_RETURN:
+      sym = XK_Return;
+      break;
+    case SDLK_KP_ENTER:
+      sym = XK_KP_Enter;
+      break;
+    case SDLK_SPACE:
+      sym = XK_space;
+      break;
+    default:
+      return false;
+  }
+  SDL_SysWMinfo info;
+  if (!x11_info(window, info)) return false;
+  Display* display = info.info.x11.display;
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0) return false;
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  return (keys[code / 8] >> (code % 8) & 1) != 0;
 }
 
 bool window_manager_running(SDL_Window* window) {

@@ -2,6 +2,7 @@
 // SDL's X connection, where the back end needs more than SDL offers: surviving its loss, and
 // waiting for input without SDL's own wait. Kept apart from the back end so Xlib's macros
 // stay out of it.
+#include <SDL_keycode.h>
 #include <signal.h>
 #include <time.h>
 
@@ -121,6 +122,10 @@ void queue_unmapped(SDL_Window* window);
 
 // True when a window manager holds `window` iconified (ICCCM WM_STATE).
 bool iconic(SDL_Window* window);
+
+// Whether the key that types `key` is down now on the display of `window`, as the X server sees
+// it (false when SDL does not drive X11, or for a key it has no key code for).
+bool key_down(SDL_Window* window, SDL_Keycode key);
 
 // True when a window manager runs on the display of `window` (or SDL does not drive X11):
 // then it, not we, hands the keyboard to new windows.
