@@ -33,6 +33,9 @@ class ExitAfterFirstFrame final : public rt::Backend {
   }
   rt::Size window_size(int id) override { return inner_->window_size(id); }
   void set_shape(int id, std::span<const rt::Rect> shape) override { inner_->set_shape(id, shape); }
+  std::uint8_t* lend_pixels(int id, rt::Size size, int* stride) override {
+    return inner_->lend_pixels(id, size, stride);
+  }
   void present(int id, const rt::PixelView& pixels, const rt::Rect& dirty) override {
     inner_->present(id, pixels, dirty);
     // The SDL back end has synced with the X server by now: the frame is on the screen.

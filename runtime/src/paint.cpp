@@ -181,7 +181,19 @@ void render_over_backdrop(Window& w) {
 }  // namespace
 
 void make_surface(Window& w) {
-  w.surface.reset(kit::make_image(w.rect.width, w.rect.height));
+  // Straight into the window's own pixels where the back end lends them: an image of the
+  // window less to hold, and to copy at every present.
+  int stride = 0;
+  Backend* backend = state().backend.get();
+  std::uint8_t* lent =
+      backend ? backend->lend_pixels(w.id, {w.rect.width, w.rect.height}, &stride) : nullptr;
+  if (lent) {
+    w.surface.reset(cairo_image_surface_create_for_data(lent, CAIRO_FORMAT_ARGB32, w.rect.width,
+                                                        w.rect.height, stride));
+  }
+  if (!lent || cairo_surface_status(w.surface.get()) != CAIRO_STATUS_SUCCESS) {
+    w.surface.reset(kit::make_image(w.rect.width, w.rect.height));
+  }
   w.dirty.reset(cairo_region_create());
   w.backdrop.reset();
   w.backdrop_dirty.reset(cairo_region_create());

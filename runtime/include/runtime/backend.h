@@ -83,7 +83,12 @@ class Backend {
   // The run time gives it anew whenever the window's size changes. A window system that
   // cannot shape windows leaves the window a rectangle.
   virtual void set_shape(int id, std::span<const Rect> shape) = 0;
-  // Copies `dirty` of `pixels` (the whole window's image) to the screen.
+  // The window's own pixels, when the run time may draw the window's image straight into
+  // them: premultiplied ARGB32 words, `size` of them, valid until the window's size changes or
+  // this is asked again. Null when the back end has none to lend.
+  virtual std::uint8_t* lend_pixels(int id, Size size, int* stride) = 0;
+  // Copies `dirty` of `pixels` (the whole window's image) to the screen; for lent pixels, shows
+  // them.
   virtual void present(int id, const PixelView& pixels, const Rect& dirty) = 0;
 
   virtual void define_game_cursor(const PixelView& image, int hot_x, int hot_y) = 0;

@@ -141,6 +141,7 @@ class HeadlessBackend final : public Backend {
     with_window(id, [&](auto& w) { w.shape.assign(shape.begin(), shape.end()); });
   }
 
+  std::uint8_t* lend_pixels(int, Size, int*) override { return nullptr; }
   void present(int id, const PixelView& pixels, const Rect& dirty) override {
     const std::lock_guard lock(s_.mutex);
     ++s_.presents;

@@ -64,10 +64,27 @@ constexpr std::string_view font_places = R"(<dir>/usr/share/fonts</dir>
 <cachedir>~/.fontconfig</cachedir>
 )";
 
-fc_config_ptr places_only_config() {
+// Only the families the plan can choose from are admitted: Pango sorts every admitted face for
+// each font it opens, and the kit's texts are all its own, every glyph in these faces (a test
+// lays each one out). Some 150 other faces would make that sort most of the first text's cost.
+std::string candidate_families() {
+  std::string xml = "<selectfont><rejectfont><pattern/></rejectfont><acceptfont>\n";
+  for (const auto& families :
+       {std::span<const char* const>(song_families), std::span<const char* const>(hei_families),
+        std::span<const char* const>(kai_families)}) {
+    for (const char* family : families) {
+      xml += "<pattern><patelt name=\"family\"><string>";
+      xml += family;
+      xml += "</string></patelt></pattern>\n";
+    }
+  }
+  return xml + "</acceptfont></selectfont>\n";
+}
+
+fc_config_ptr candidates_only_config() {
   fc_config_ptr config(FcConfigCreate());
-  const std::string xml =
-      "<?xml version=\"1.0\"?>\n<fontconfig>\n" + std::string(font_places) + "</fontconfig>\n";
+  const std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n" + std::string(font_places) +
+                          candidate_families() + "</fontconfig>\n";
   if (!config ||
       !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(xml.c_str()),
                                       FcTrue) ||
@@ -85,9 +102,10 @@ struct Fonts {
 
   Fonts() {
     // A configuration of our own, so the aliases live in memory only: where the fonts are and
-    // nothing else, unless that finds no CJK family, then the system's whole configuration.
+    // which families to admit, unless that finds no CJK family, then the system's whole
+    // configuration.
     // Without either (no fontconfig set-up at all) Pango falls back on the current one.
-    config = places_only_config();
+    config = candidates_only_config();
     make_plan();
     if (!config || (plan.song.empty() && plan.hei.empty() && plan.kai.empty())) {
       config.reset(FcInitLoadConfigAndFonts());

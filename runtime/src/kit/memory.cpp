@@ -34,6 +34,10 @@ void tune_allocator() {
   // scaled picture, a text canvas, a window image) goes back to the system when freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+  // One heap for every thread: the fonts' thread and the picture workers would otherwise each
+  // keep an arena of their own with what they freed, some hundreds of kB in all, for a handful
+  // of allocations that seldom meet (per-thread caches take most small ones without a lock).
+  mallopt(M_ARENA_MAX, 1);
 }
 
 void release_idle_memory() {

@@ -70,6 +70,9 @@ struct NativeWindow {
   bool closing = false;
   CursorShape cursor = CursorShape::arrow;
   HitTarget hit;
+  // The window surface whose pixels the run time draws in, if it does. SDL frees it when it
+  // makes the next one, which it does only when asked for the surface after a resize.
+  SDL_Surface* lent = nullptr;
   WindowPtr handle;
 };
 
@@ -307,9 +310,38 @@ class SdlBackend final : public Backend {
     if (NativeWindow* w = live(id)) sdl::set_window_shape(w->handle.get(), shape);
   }
 
+  std::uint8_t* lend_pixels(int id, Size size, int* stride) override {
+    NativeWindow* w = live(id);
+    if (!w) return nullptr;
+    w->lent = nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(w->handle.get());
+    // Only the same words as the run time's image (X ignores the alpha byte), at its size.
+    if (!surface || SDL_MUSTLOCK(surface) || surface->w != size.width ||
+        surface->h != size.height ||
+        (surface->format->format != SDL_PIXELFORMAT_XRGB8888 &&
+         surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
+      return nullptr;
+    }
+    w->lent = surface;
+    *stride = surface->pitch;
+    return static_cast<std::uint8_t*>(surface->pixels);
+  }
+
   void present(int id, const PixelView& pixels, const Rect& dirty) override {
     NativeWindow* w = live(id);
     if (!w || pixels.data == nullptr) return;
+    if (w->lent && pixels.data == w->lent->pixels) {
+      // Asking for the surface now would free the pixels the run time still draws in. After a
+      // resize SDL will not show them anyway; the run time lends anew when it hears of it.
+      int width = 0, height = 0;
+      SDL_GetWindowSize(w->handle.get(), &width, &height);
+      if (width != w->lent->w || height != w->lent->h) return;
+      const Rect area = intersect(dirty, {0, 0, width, height});
+      if (area.empty()) return;
+      const SDL_Rect rect{area.left, area.top, area.width, area.height};
+      SDL_UpdateWindowSurfaceRects(w->handle.get(), &rect, 1);
+      return;
+    }
     // Recreated by SDL after a resize, so asked for every time.
     SDL_Surface* surface = SDL_GetWindowSurface(w->handle.get());
     if (!surface) return;
