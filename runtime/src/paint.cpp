@@ -261,25 +261,21 @@ void prepare_backdrop(Window& w) {
       !cairo_region_is_empty(w.dirty.get())) {
     return;
   }
-  // Only while no child window shows: the window's image is then all base.
-  const Rect window{0, 0, w.rect.width, w.rect.height};
-  for (const int id : w.children) {
-    const Control& c = w.controls.at(id);
-    if (c.visible && c.rect.left < window.right() && c.rect.top < window.bottom() &&
-        c.rect.right() > window.left && c.rect.bottom() > window.top) {
-      return;
-    }
-  }
   cairo_surface_t* surface = w.surface.get();
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
+  const cairo_rectangle_int_t whole{0, 0, width, height};
+  const RegionPtr all(cairo_region_create_rectangle(&whole));
+  // Only while no child window shows: the window's image is then all base.
+  for (const int id : w.children) {
+    const Control& c = w.controls.at(id);
+    if (c.visible && touches(all.get(), c.rect)) return;
+  }
   w.backdrop.reset(kit::make_image(width, height));
   if (cairo_surface_status(w.backdrop.get()) != CAIRO_STATUS_SUCCESS) {
     w.backdrop.reset();
     return;
   }
-  const cairo_rectangle_int_t whole{0, 0, width, height};
-  const RegionPtr all(cairo_region_create_rectangle(&whole));
   cairo_surface_flush(surface);
   copy_region(w.backdrop.get(), surface, all.get());
   cairo_surface_mark_dirty(w.backdrop.get());

@@ -257,7 +257,7 @@ class SdlBackend final : public Backend {
     x_.attach(handle.get(), wake_type_);
     NativeWindow& w = windows_[id];
     w.id = id;
-    w.x_window = sdl::x_window(handle.get());
+    w.x_window = sdl::x_handles(handle.get()).window;
     w.hit.id = id;
     if (spec.dialog) {
       w.owner = last_main_;
@@ -481,21 +481,22 @@ class SdlBackend final : public Backend {
   void discard(std::map<int, NativeWindow>::iterator it) {
     NativeWindow& w = it->second;
     w.closing = true;
+    const auto shown = [&] { return (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN) != 0; };
     // SDL_DestroyWindow hides a window it thinks shown and then waits for the server to say
     // it is unmapped, which it never says of a window that is gone. So it is unmapped here
     // first, and SDL reads that before it is destroyed.
-    if (!x_.lost() && !w.gone && (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN)) {
+    if (!x_.lost() && !w.gone && shown()) {
       sdl::withdraw(w.handle.get());
       SDL_PumpEvents();
     }
     // Destroyed by someone else while SDL thought it shown: SDL is told of the unmap that X
     // would only have sent had it been mapped. Should SDL still not take it, the window is
     // left to the end of the process, and SDL_Quit, which would hide it too, with it.
-    if (!x_.lost() && w.gone && (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN)) {
+    if (!x_.lost() && w.gone && shown()) {
       sdl::queue_unmapped(w.handle.get());
       SDL_PumpEvents();
     }
-    if (x_.lost() || (w.gone && (SDL_GetWindowFlags(w.handle.get()) & SDL_WINDOW_SHOWN))) {
+    if (x_.lost() || (w.gone && shown())) {
       static_cast<void>(w.handle.release());
       session_.abandon();
     }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sdl/x11_link.h"
+
 namespace rt::sdl {
 namespace {
 
@@ -51,21 +53,7 @@ long direction_of(HitZone zone) {
   return move;
 }
 
-struct XWindow {
-  Display* display = nullptr;
-  Window window = 0;
-};
-
-XWindow x_window(Uint32 sdl_window) {
-  SDL_Window* window = SDL_GetWindowFromID(sdl_window);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-    return {};
-  return {info.info.x11.display, info.info.x11.window};
-}
-
-void send_move_resize(const XWindow& w, long root_x, long root_y, long direction) {
+void send_move_resize(const XHandles& w, long root_x, long root_y, long direction) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = w.window;
@@ -113,7 +101,7 @@ bool FrameDrag::follow(const SDL_Event& e, int id, Zone zone) {
 }
 
 void FrameDrag::hand_over() {
-  const XWindow w = x_window(sdl_window_);
+  const XHandles w = x_handles(SDL_GetWindowFromID(sdl_window_));
   Window root = 0;
   Window child = 0;
   int root_x = 0;
@@ -132,10 +120,10 @@ void FrameDrag::hand_over() {
   XUngrabPointer(w.display, CurrentTime);
   send_move_resize(w, root_x - x + x_, root_y - y + y_, direction_of(zone_));
   stage_ = Stage::handed_over;
-  // A release that reaches us from now on is one the window manager missed; SDL would drop it
-  // (see below), so it is looked for among the X events themselves (follow_x).
   // The release goes to the window manager. SDL would go on thinking the button is down and
-  // drop the next press as no change: it gets a release of its own, first in the queue.
+  // drop the next press as no change: it gets a release of its own, first in the queue. (So SDL
+  // drops a release that still reaches us, one the window manager missed; follow_x looks for
+  // it among the X events themselves.)
   XEvent release{};
   release.xbutton.type = ButtonRelease;
   release.xbutton.send_event = True;
@@ -162,7 +150,8 @@ bool FrameDrag::wants_x(const SDL_Event& e) {
 void FrameDrag::follow_x(const SDL_Event& e) {
   if (stage_ != Stage::handed_over || !wants_x(e)) return;
   // The window manager would wait for this release for good.
-  if (const XWindow w = x_window(sdl_window_); w.display) send_move_resize(w, 0, 0, cancel);
+  if (const XHandles w = x_handles(SDL_GetWindowFromID(sdl_window_)); w.display)
+    send_move_resize(w, 0, 0, cancel);
   end();
 }
 

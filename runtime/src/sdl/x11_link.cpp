@@ -185,9 +185,10 @@ WindowNews window_news(const SDL_SysWMmsg& message) {
   }
 }
 
-unsigned long x_window(SDL_Window* window) {
+XHandles x_handles(SDL_Window* window) {
   SDL_SysWMinfo info;
-  return x11_info(window, info) ? info.info.x11.window : 0;
+  if (!x11_info(window, info)) return {};
+  return {info.info.x11.display, info.info.x11.window};
 }
 
 void map_again(SDL_Window* window) {

@@ -104,8 +104,12 @@ struct WindowNews {
 };
 WindowNews window_news(const SDL_SysWMmsg& message);
 
-// The X window behind `window`; 0 when SDL does not drive X11.
-unsigned long x_window(SDL_Window* window);
+// SDL's X display and window behind `window`; a null display when SDL does not drive X11.
+struct XHandles {
+  _XDisplay* display = nullptr;
+  unsigned long window = 0;
+};
+XHandles x_handles(SDL_Window* window);
 
 // Maps `window` again and raises it. Unlike SDL_ShowWindow it does not wait for the map to be
 // done, which never comes when another client destroys the window meanwhile; SDL learns of
