@@ -64,7 +64,8 @@ class ExitAfterFirstFrame final : public rt::Backend {
 }  // namespace
 
 int main() {
-  auto backend = rt::make_sdl_backend();
+  // As the game's own main does.
+  auto backend = rt::make_sdl_backend([] { rt::prepare_window(ui::main_window()); });
   if (!backend) return EXIT_FAILURE;
   rt::use_backend(std::make_unique<ExitAfterFirstFrame>(std::move(backend)));
   rt::run_program(ui::program_main);

@@ -209,6 +209,12 @@ using detail::Runtime;
 using detail::state;
 using detail::Window;
 
+void prepare_window(const WindowDef& def) {
+  kit::tune_allocator();  // before the first thread, so that none keeps a heap of its own
+  kit::init();
+  detail::prepare_first_paint(def, detail::window_size(def.rect.width, def.rect.height));
+}
+
 int load_window(const WindowDef& def, ControlRef /*parent*/, bool modal) {
   Runtime& s = state();
   if (!s.started || s.quitting) return 0;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -740,6 +742,49 @@ TEST(SdlBackendDisplay, ShowThatNeverCompletesEndsTheProgramInsteadOfHanging) {
       testing::ExitedWithCode(1), "hueroq: the window system has not answered");
 }
 
+TEST(SdlBackendDisplay, StartsWithoutReadingAComposeTable) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY (run under with-xvfb.sh)";
+  char path[] = "/tmp/hueroq-compose.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string rule = "<Multi_key> <a> <e> : \"\xc3\xa6\"\n";
+  ASSERT_EQ(write(fd, rule.data(), rule.size()), static_cast<ssize_t>(rule.size()));
+  close(fd);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, path, IN_OPEN), 0);
+  const auto opened = [watch] {
+    alignas(inotify_event) char events[4096];
+    bool any = false;
+    while (read(watch, events, sizeof events) > 0) any = true;
+    return any;
+  };
+  ScopedEnv compose("XCOMPOSEFILE", path);
+
+  // The check can fail: Xlib's own input method, which SDL opens as it starts, reads the table.
+  {
+    std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(nullptr));
+    ASSERT_NE(d, nullptr);
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "");
+    XSetLocaleModifiers("");
+    XIM im = XOpenIM(d.get(), nullptr, nullptr, nullptr);
+    ASSERT_NE(im, nullptr);
+    XCloseIM(im);
+    std::setlocale(LC_ALL, locale.c_str());
+    ASSERT_TRUE(opened()) << "Xlib's input method read no compose table here";
+  }
+
+  int calls = 0;
+  auto backend = rt::make_sdl_backend([&calls] { ++calls; });
+  ASSERT_NE(backend, nullptr);
+  EXPECT_FALSE(opened());
+  EXPECT_EQ(calls, 1);
+  backend.reset();
+  close(watch);
+  unlink(path);
+}
+
 TEST(SdlBackendDisplay, NoDisplayGivesNullAndOneLine) {
   // Not the offscreen driver SDL would fall back to: no window would ever show.
   for (const char* display : {":9999", static_cast<const char*>(nullptr)}) {
@@ -747,9 +792,14 @@ TEST(SdlBackendDisplay, NoDisplayGivesNullAndOneLine) {
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
     testing::internal::CaptureStderr();
-    auto backend = rt::make_sdl_backend();
+    bool called = false;
+    auto backend = rt::make_sdl_backend([&called] { called = true; });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(backend, nullptr);
+    // Without DISPLAY nothing is begun; a named display is found dead only by connecting.
+    if (display == nullptr) {
+      EXPECT_FALSE(called);
+    }
     EXPECT_EQ(said.rfind("hueroq: cannot open a display", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }

@@ -20,6 +20,12 @@ void use_backend(std::unique_ptr<Backend> backend);
 // Sets the run time up (the kit with it). Needs a back end from use_backend.
 void start_runtime();
 
+// Starts making what a window of `def` shows when it first opens (its decoded pictures and the
+// texts of its definition) on worker threads, and setting up the fonts. Needs neither a back
+// end nor a display: a program calls it before it connects to one, and load_window takes what
+// was made. Optional; load_window starts whatever is still missing itself.
+void prepare_window(const WindowDef& def);
+
 // Calls `main_routine`, then the exit routines once each in registration order, then shuts the
 // run time down. Returns what main_routine returned.
 int run_program(int (*main_routine)());

@@ -160,7 +160,7 @@ constexpr int min_height = 100;
 
 class SdlBackend final : public Backend {
  public:
-  bool start() {
+  bool start(const std::function<void()>& meanwhile) {
     // Software surfaces only: an accelerated framebuffer would load a GL stack (tens of MB)
     // for nothing, since the run time draws every pixel itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -186,6 +186,9 @@ class SdlBackend final : public Backend {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, have_wayland ? "x11,wayland" : "x11");
     }
     sdl::report_x_errors();
+    // Before `meanwhile` starts threads that read the environment.
+    sdl::skip_compose_table();
+    if (meanwhile) meanwhile();
     if (!session_.start()) {
       std::fprintf(stderr,
                    "hueroq: cannot open a display (SDL: %s, DISPLAY=%s); a graphical session "
@@ -737,9 +740,9 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_sdl_backend() {
+std::unique_ptr<Backend> make_sdl_backend(const std::function<void()>& meanwhile) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->start()) return nullptr;
+  if (!backend->start(meanwhile)) return nullptr;
   return backend;
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -168,6 +169,10 @@ void set_window_shape(SDL_Window* window, std::span<const Rect> shape) {
 
 void report_x_errors() {
   XSetErrorHandler(report_error);
+}
+
+void skip_compose_table() {
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
 }
 
 WindowNews window_news(const SDL_SysWMmsg& message) {

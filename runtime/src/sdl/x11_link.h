@@ -96,6 +96,14 @@ void set_window_shape(SDL_Window* window, std::span<const Rect> shape);
 // one it found, and puts that one back when it quits, while errors may still come in.
 void report_x_errors();
 
+// Gives Xlib's own input method an empty table of compose sequences, by setting XCOMPOSEFILE
+// for the rest of the process; to be called before SDL starts, and before other threads run.
+// SDL opens that input method as it starts, and Xlib then reads the locale's table: half a
+// megabyte parsed a character at a time, most of SDL's start-up, and slower still when other
+// threads run (every character then takes a lock). The program takes no text, so composing
+// means nothing to it; keys still arrive as they are.
+void skip_compose_table();
+
 // What X says happened to a window: seen in the X event of an SDL_SYSWMEVENT.
 struct WindowNews {
   enum class Kind { none, destroyed, unmapped, mapped };
