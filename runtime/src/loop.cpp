@@ -192,6 +192,7 @@ void run_loop(const std::function<bool()>& done) {
     const std::int64_t deadline = next_deadline();
     if (s.painted && (deadline < 0 || deadline - s.backend->now_ms() >= idle_ms)) {
       prepare_backdrops();
+      forget_hidden_pictures();
       kit::release_idle_memory();
       s.painted = false;
     }

@@ -350,4 +350,28 @@ void prepare_backdrops() {
   for (auto& [id, w] : state().windows) prepare_backdrop(w);
 }
 
+void forget_hidden_pictures() {
+  struct Copy {
+    Size size;
+    Bytes picture;
+    Panel panel;
+    bool operator==(const Copy& o) const {
+      return size == o.size && picture.data() == o.picture.data() &&
+             picture.size() == o.picture.size() && panel == o.panel;
+    }
+  };
+  std::vector<Copy> shown, hidden;
+  for (const auto& [id, w] : state().windows) {
+    for (const auto& [control_id, c] : w.controls) {
+      if (c.kind != Kind::picture_ex || c.picture.empty()) continue;
+      (c.visible ? shown : hidden).push_back({{c.rect.width, c.rect.height}, c.picture, c.def->panel});
+    }
+  }
+  for (const Copy& copy : hidden) {
+    if (std::find(shown.begin(), shown.end(), copy) == shown.end()) {
+      kit::forget_picture_ex(copy.size, copy.picture, copy.panel);
+    }
+  }
+}
+
 }  // namespace rt::detail

@@ -146,6 +146,9 @@ bool paint_dirty_windows();
 // Makes, while the program is idle, the image of the kit's layer that a window needs once its
 // child windows move (see render_dirty), so that the first level start need not paint it all.
 void prepare_backdrops();
+// Gives back the copies of EX pictures that no window shows any more (a hidden result panel
+// alone holds most of a megabyte); they are made again when shown. For when the program idles.
+void forget_hidden_pictures();
 // Repaints what is dirty into the window's image, without presenting it; false when nothing
 // was dirty.
 bool render_dirty(Window& w);

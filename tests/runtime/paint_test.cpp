@@ -2,6 +2,8 @@
 #include <array>
 #include <functional>
 
+#include "assets/pictures.h"
+#include "kit/kit_detail.h"
 #include "scenario.h"
 
 namespace rtt {
@@ -160,6 +162,35 @@ TEST_F(Painting, ResizeRepaintsANewImageOfTheNewSize) {
   EXPECT_EQ(rt::client_width({window(), 0}), 260);
   EXPECT_EQ(rt::client_height({window(), 0}), 130);
   EXPECT_TRUE(run->shape().empty()) << "without the kit's frame the window stays a rectangle";
+}
+
+TEST_F(Painting, PicturesNoControlShowsGiveBackTheirCopiesOnceIdle) {
+  const rt::Rect panel{130, 50, 60, 40};
+  const auto panel_pixels = [&] {
+    const rt::Image frame = run->frame();
+    std::vector<rt::Rgba> pixels;
+    for (int y = panel.top; y < panel.bottom(); ++y) {
+      for (int x = panel.left; x < panel.right(); ++x) pixels.push_back(frame.rgba(x, y));
+    }
+    return pixels;
+  };
+  const auto held = [&] {
+    std::size_t bytes = 0;
+    run->run_on_ui([&bytes] { bytes = rt::kit::detail::picture_ex_copy_bytes(); });
+    return bytes;
+  };
+  run->run_on_ui([&] {
+    rt::write_property(ref("panel"), rt::prop::picture_ex_picture, rt::Bytes(assets::heart_full()));
+  });
+  const std::vector<rt::Rgba> shown = panel_pixels();
+  const std::size_t with_panel = held();
+
+  // Each step returns once the program idles again.
+  run->run_on_ui([&] { rt::write_property(ref("panel"), rt::prop::picture_ex_visible, 0); });
+  EXPECT_EQ(held(), with_panel - panel.width * 4 * panel.height);
+  run->run_on_ui([&] { rt::write_property(ref("panel"), rt::prop::picture_ex_visible, 1); });
+  EXPECT_EQ(panel_pixels(), shown) << "the copy made again shows the same";
+  EXPECT_EQ(held(), with_panel);
 }
 
 }  // namespace

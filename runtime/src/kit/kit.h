@@ -84,6 +84,10 @@ void prepare_frame(const FrameLook& look);
 void prepare_label(const Rect& rect, std::string_view caption, const TextStyle& style);
 void prepare_picture_ex(const Rect& rect, Bytes picture, Panel panel);
 
+// Drops the copy that paint_picture_ex keeps of `picture` in a box of `size` with `panel`, for
+// a picture that no control shows any more; painting it again makes a new one.
+void forget_picture_ex(Size size, Bytes picture, Panel panel);
+
 // The message box: its size for a text, the rectangle of its OK button, and its painting.
 Size message_box_size(std::string_view text);
 Rect message_box_button(Size box);

@@ -83,6 +83,14 @@ class Lru {
     return entries_.front().second;
   }
   std::size_t size() const { return entries_.size(); }
+  void erase(const Key& key) {
+    entries_.remove_if([&key](const auto& entry) { return entry.first == key; });
+  }
+  // Calls f(value) for each entry.
+  template <typename F>
+  void each(F&& f) const {
+    for (const auto& entry : entries_) f(entry.second);
+  }
   void clear() { entries_.clear(); }
   // Drops the oldest entries, all but the newest, while the weights of those left add up to more
   // than `limit`.
@@ -215,6 +223,9 @@ int panel_inset(Panel panel);
 
 // Notes that text was laid out, so that the fonts' pages are worth giving back (memory.cpp).
 void note_fonts_used();
+
+// What the copies of EX picture boxes hold, in bytes.
+std::size_t picture_ex_copy_bytes();
 
 // Drops every cache and the fonts (kit::shutdown).
 void reset_text();

@@ -368,6 +368,15 @@ int panel_inset(Panel panel) {
   return 0;
 }
 
+std::size_t picture_ex_copy_bytes() {
+  std::size_t bytes = 0;
+  caches().scaled.each([&bytes](const surface_ptr& copy) {
+    bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(copy.get())) *
+             static_cast<std::size_t>(cairo_image_surface_get_height(copy.get()));
+  });
+  return bytes;
+}
+
 void reset_pictures() {
   auto& c = caches();
   c.workers.finish();
@@ -418,6 +427,13 @@ void prepare_picture_ex(const Rect& rect, Bytes picture, Panel panel) {
   const Size size{rect.width, rect.height};
   detail::make_ahead(detail::caches().scaled, picture_ex_key(picture, size, panel),
                      [=] { return detail::compose_picture_ex_apart(picture, size, panel); });
+}
+
+void forget_picture_ex(Size size, Bytes picture, Panel panel) {
+  auto& c = detail::caches();
+  const detail::SizedKey key = picture_ex_key(picture, size, panel);
+  c.scaled.erase(key);
+  std::erase_if(c.coming, [&key](const detail::Coming& entry) { return entry.key == key; });
 }
 
 namespace {
