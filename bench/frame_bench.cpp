@@ -5,6 +5,8 @@
 //   quip_label          a new quip painted: its layout, glow and text rendered afresh, as every
 //                       5 s on an idle start screen
 //   runner_tick         30 ms of virtual time during a runner run: its old and new place repainted
+//   runner_copies       the runner's copies at the sizes of a run made again, on every thread, as
+//                       at each level once an idle gave them back (for reading)
 //   level_start_6/90    from the press to the presented frame of a level with 6 / 90 squares
 //   round_trip          the program thread's share of a hand-over: woken, one loop turn, idle again
 // The headless figures are timed from the press (or the step of the clock) until the program is
@@ -17,14 +19,17 @@
 #include <cairo.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "assets/pictures.h"
 #include "assets/texts.h"
 #include "kit/kit.h"
+#include "kit/kit_detail.h"
 #include "runtime/headless.h"
 #include "runtime/inspect.h"
 #include "runtime/runtime.h"
@@ -45,6 +50,8 @@ constexpr Point yellow_button{212, 252};
 class CpuClock {
  public:
   static CpuClock this_thread() { return CpuClock(CLOCK_THREAD_CPUTIME_ID); }
+  // Every thread of the process.
+  static CpuClock process() { return CpuClock(CLOCK_PROCESS_CPUTIME_ID); }
   // The thread the program of `run` runs on.
   static CpuClock program_of(rt::HeadlessRun& run) {
     clockid_t id = CLOCK_THREAD_CPUTIME_ID;
@@ -254,6 +261,49 @@ void runner_tick(benchmark::State& st) {
       break;
     }
     st.SetIterationTime(clock.seconds_of([&] { run.advance(30); }));
+    // Untimed: in the game the next tick comes 30 ms later, by when the workers have made the
+    // copies that a new run set them making (runner_copies has their cost).
+    run.run_on_ui([] { rt::kit::detail::finish_coming_pictures(); });
+  }
+}
+
+void runner_copies(benchmark::State& st) {
+  rt::HeadlessRun run(ui::program_main);
+  const rt::ControlRef runner = rt::find_control(run.main_window(), "图片框1跑男");
+  const rt::ControlRef grow = rt::find_control(run.main_window(), "时钟2");
+  const rt::ControlRef leave = rt::find_control(run.main_window(), "时钟3");
+  // The sizes one run shows, from the game itself, in their order.
+  std::vector<rt::Rect> sizes;
+  press(run, yellow_button);
+  while (rt::inspect::timer_running(grow) || rt::inspect::timer_running(leave)) {
+    run.advance(30);
+    const rt::Rect r = rect_of(runner);
+    if (std::none_of(sizes.begin(), sizes.end(), [&r](const rt::Rect& s) {
+          return s.width == r.width && s.height == r.height;
+        })) {
+      sizes.push_back({0, 0, r.width, r.height});
+    }
+  }
+  if (sizes.size() < 2) {
+    st.SkipWithError("no run of the runner");
+    return;
+  }
+  const std::unique_ptr<cairo_surface_t, SurfaceDeleter> target(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 400));
+  const std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(target.get()));
+  const auto paint = [&](const rt::Rect& r) {
+    rt::kit::paint_picture_box(cr.get(), r, assets::runner());
+  };
+  const CpuClock clock = CpuClock::process();
+  for (auto _ : st) {
+    run.run_on_ui([&] {
+      for (const rt::Rect& r : sizes) paint(r);
+      rt::kit::detail::drop_picture_box_copies();
+      st.SetIterationTime(clock.seconds_of([&] {
+        for (const rt::Rect& r : sizes) paint(r);
+        rt::kit::detail::finish_coming_pictures();
+      }));
+    });
   }
 }
 
@@ -301,6 +351,7 @@ BENCHMARK(full_frame_kit)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(quip_label)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(full_frame_runtime)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(runner_tick)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(runner_copies)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(level_start_6)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(level_start_90)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(round_trip)->Unit(benchmark::kMicrosecond)->UseManualTime();

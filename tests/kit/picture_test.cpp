@@ -117,6 +117,33 @@ TEST_F(PictureTest, RealRunnerStandsOnButtonFaceAtEverySize) {
   }
 }
 
+TEST_F(PictureTest, RunnerCopiesGoWhenIdleAndComeBackTheSame) {
+  // Sizes of a run in the order it shows them; it starts with the first.
+  const std::vector<Rect> run{{0, 0, 100, 108}, {0, 0, 380, 388}, {0, 0, 290, 298}};
+  const auto paint = [](const Rect& r) {
+    Canvas canvas(r.width, r.height);
+    rt::kit::paint_picture_box(canvas.cr.get(), r, assets::runner());
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) pixels.push_back(canvas.at(x, y));
+    }
+    return pixels;
+  };
+  std::vector<std::vector<Rgba>> first_run;
+  for (const Rect& r : run) first_run.push_back(paint(r));
+  const std::size_t held = rt::kit::detail::picture_box_copy_bytes();
+
+  rt::kit::detail::drop_picture_box_copies();
+  EXPECT_EQ(rt::kit::detail::picture_box_copy_bytes(), std::size_t{100 * 4 * 108})
+      << "only the copy a run starts with stays";
+  // The next run's first tick has the workers make the others, from one decode of the picture.
+  EXPECT_EQ(paint(run[0]), first_run[0]);
+  rt::kit::detail::finish_coming_pictures();
+  EXPECT_EQ(paint(run[1]), first_run[1]);
+  EXPECT_EQ(paint(run[2]), first_run[2]);
+  EXPECT_EQ(rt::kit::detail::picture_box_copy_bytes(), held);
+}
+
 TEST_F(PictureTest, DrawingBoardFrameLiesInsideItsRectangle) {
   const Rect rect{10, 12, 48, 38};
   const int f = rt::kit::board_frame_width;

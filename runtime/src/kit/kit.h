@@ -19,8 +19,9 @@ void shutdown();
 
 // Sets the allocator to give large buffers back when they are freed (once, at start).
 void tune_allocator();
-// Gives back what the last burst of work left: free heap pages and the pages of the fonts that
-// text layout mapped in. For when the program is about to wait a while (memory.cpp).
+// Gives back what the last burst of work left: free heap pages, the pages of the fonts that
+// text layout mapped in, and the runner's copies but the one a run starts with (made again at
+// the next run). For when the program is about to wait a while (memory.cpp).
 void release_idle_memory();
 
 // A new transparent ARGB32 image whose memory is all in place from the start (the caller owns

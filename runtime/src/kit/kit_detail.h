@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "runtime/image.h"
 
 namespace rt::kit::detail {
 
@@ -83,6 +84,11 @@ class Lru {
     return entries_.front().second;
   }
   std::size_t size() const { return entries_.size(); }
+  // Calls f(key) for each entry, the most recently used first.
+  template <typename F>
+  void each_key(F&& f) const {
+    for (const auto& entry : entries_) f(entry.first);
+  }
   void erase(const Key& key) {
     entries_.remove_if([&key](const auto& entry) { return entry.first == key; });
   }
@@ -205,6 +211,9 @@ surface_ptr shrink_bicubic(cairo_surface_t* source, Size size);
 // The picture decoded and scaled (GOOD) to `size` in one pass, never held whole; null when it
 // cannot be decoded.
 surface_ptr decode_scaled(Bytes bytes, Size size);
+// What decode_scaled makes of a PNG, from the picture decoded whole: one decode for several
+// sizes.
+surface_ptr scale_decoded(const Image& picture, Size size);
 // The same, written straight into `target` (ARGB32) at (x, y) over what is there; false, with
 // part or none of it written, when it cannot be decoded or does not fit there.
 bool decode_scaled_into(Bytes bytes, cairo_surface_t* target, int x, int y, Size size);
@@ -223,6 +232,18 @@ int panel_inset(Panel panel);
 
 // Notes that text was laid out, so that the fonts' pages are worth giving back (memory.cpp).
 void note_fonts_used();
+
+// Gives back the picture boxes' scaled copies but for the size the last run showed first (the
+// runner's: one for each size a run shows it at, 2 MB that only a run needs), and keeps their
+// sizes. The next paint of a picture box has the workers make them again, from one decode,
+// ahead of the run's next ticks. For when the program idles, which it never does during a run
+// (release_idle_memory).
+void drop_picture_box_copies();
+// Waits until the copies being made on the workers are made: for benchmarks, whose animation
+// ticks come back to back where the game's come 30 ms apart.
+void finish_coming_pictures();
+// What the picture boxes' copies hold, in bytes.
+std::size_t picture_box_copy_bytes();
 
 // What the copies of EX picture boxes hold, in bytes.
 std::size_t picture_ex_copy_bytes();

@@ -41,6 +41,7 @@ void tune_allocator() {
 }
 
 void release_idle_memory() {
+  detail::drop_picture_box_copies();
   malloc_trim(0);
   // Reading the list of mappings costs more than the trim: only when text touched the fonts.
   if (!fonts_used.exchange(false)) return;

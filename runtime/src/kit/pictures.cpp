@@ -67,6 +67,8 @@ struct Caches {
   Lru<SizedKey, surface_ptr> backgrounds{2};
   // A run of the runner shows it at 8 sizes: fewer entries and every tick rescales it.
   Lru<SizedKey, surface_ptr> runners{10};
+  // The sizes whose copies drop_picture_box_copies gave back, in the order a run showed them.
+  std::vector<SizedKey> dropped_runners;
   // Copies being made on the workers, taken into the caches above when first painted.
   std::vector<Coming> coming;
   // The first paint waits on the two largest pictures: they and the rest go side by side.
@@ -186,18 +188,59 @@ surface_ptr compose_picture_ex_apart(Bytes bytes, Size size, Panel panel) {
   return compose_picture_ex(bytes, size, panel, skin_surface.get());
 }
 
-// Opaque in ARGB32, so that copying it is a plain copy of words.
-surface_ptr compose_picture_box(Bytes bytes, Size size) {
+// Opaque in ARGB32, so that copying it is a plain copy of words. `fitted` is the picture at
+// the box's size (null: none).
+surface_ptr compose_picture_box(cairo_surface_t* fitted, Size size) {
   surface_ptr box = make_surface(size.width, size.height);
   cairo_ptr cr = make_cairo(box.get());
   set_source(cr.get(), button_face);
   cairo_paint(cr.get());
-  if (surface_ptr fitted = decode_scaled(bytes, size)) {
-    cairo_set_source_surface(cr.get(), fitted.get(), 0, 0);
+  if (fitted) {
+    cairo_set_source_surface(cr.get(), fitted, 0, 0);
     cairo_paint(cr.get());
   }
   cairo_surface_flush(box.get());
   return box;
+}
+surface_ptr compose_picture_box(Bytes bytes, Size size) {
+  return compose_picture_box(decode_scaled(bytes, size).get(), size);
+}
+
+// A picture decoded whole once, by whichever worker needs it first, for the copies of several
+// sizes made from it; freed with the last of them.
+struct SharedDecode {
+  explicit SharedDecode(Bytes picture) : bytes(picture) {}
+  const Image* get() {
+    std::call_once(once, [this] { image = decode_picture(bytes); });
+    return image ? &*image.value : nullptr;
+  }
+  Bytes bytes;
+  std::once_flag once;
+  Decoded<Image> image;
+};
+
+// The copies at the sizes the last run showed, made on the workers: a new run has begun.
+void remake_dropped_runners() {
+  auto& c = caches();
+  std::vector<SizedKey> sizes = std::move(c.dropped_runners);
+  c.dropped_runners.clear();
+  std::shared_ptr<SharedDecode> decoded;
+  for (const SizedKey& key : sizes) {
+    const Bytes bytes(key.picture.data, key.picture.size);
+    const Size size = key.size;
+    if (!decode::has_png_signature(bytes)) {
+      // A JPEG may decode reduced to the size asked: no one decode fits every size.
+      make_ahead(c.runners, key, [bytes, size] { return compose_picture_box(bytes, size); });
+      continue;
+    }
+    if (!decoded || decoded->bytes.data() != bytes.data()) {
+      decoded = std::make_shared<SharedDecode>(bytes);
+    }
+    make_ahead(c.runners, key, [decoded, size] {
+      const Image* picture = decoded->get();
+      return compose_picture_box(picture ? scale_decoded(*picture, size).get() : nullptr, size);
+    });
+  }
 }
 
 // Rows of a picture that is exactly `size`, copied as they come into `target` at (x, y).
@@ -368,18 +411,54 @@ int panel_inset(Panel panel) {
   return 0;
 }
 
-std::size_t picture_ex_copy_bytes() {
+namespace {
+std::size_t bytes_held(const Lru<SizedKey, surface_ptr>& cache) {
   std::size_t bytes = 0;
-  caches().scaled.each([&bytes](const surface_ptr& copy) {
+  cache.each([&bytes](const surface_ptr& copy) {
     bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(copy.get())) *
              static_cast<std::size_t>(cairo_image_surface_get_height(copy.get()));
   });
   return bytes;
 }
+}  // namespace
+
+std::size_t picture_ex_copy_bytes() {
+  return bytes_held(caches().scaled);
+}
+
+void drop_picture_box_copies() {
+  auto& c = caches();
+  std::vector<SizedKey> shown;
+  c.runners.each_key([&shown](const SizedKey& key) { shown.push_back(key); });
+  if (shown.size() < 2) return;
+  // Least recently shown first: the size a run starts with, whose copy stays. A run's first
+  // tick then finds its copy, and sets the workers making the others.
+  std::reverse(shown.begin(), shown.end());
+  // Unmapping megabytes takes the program thread a while: a worker lets them go.
+  auto going = std::make_shared<std::vector<surface_ptr>>();
+  for (auto it = shown.begin() + 1; it != shown.end(); ++it) {
+    if (surface_ptr* copy = c.runners.find(*it)) going->push_back(std::move(*copy));
+    c.runners.erase(*it);
+  }
+  c.workers.run([going] { going->clear(); });
+  shown.erase(shown.begin());
+  c.dropped_runners = std::move(shown);
+  // Copies made again for a run that never came (the window changed size meanwhile) go too.
+  std::erase_if(c.coming, [](const Coming& entry) { return entry.key.variant == box_variant; });
+}
+
+void finish_coming_pictures() {
+  for (Coming& entry : caches().coming) entry.made.wait();
+}
+
+std::size_t picture_box_copy_bytes() {
+  return bytes_held(caches().runners);
+}
 
 void reset_pictures() {
   auto& c = caches();
   c.workers.finish();
+  c.dropped_runners.clear();
   c.coming.clear();
   c.decoded.clear();
   c.scaled.clear();
@@ -438,6 +517,7 @@ void forget_picture_ex(Size size, Bytes picture, Panel panel) {
 
 namespace {
 cairo_surface_t* picture_box(Bytes picture, Size size) {
+  if (!detail::caches().dropped_runners.empty()) detail::remake_dropped_runners();
   return detail::cached(detail::caches().runners,
                         {detail::key_of(picture), size, detail::box_variant},
                         [&] { return detail::compose_picture_box(picture, size); });

@@ -326,6 +326,19 @@ surface_ptr decode_scaled(Bytes bytes, Size size) {
   return resampler.finish() ? resampler.take() : nullptr;
 }
 
+surface_ptr scale_decoded(const Image& picture, Size size) {
+  if (picture.width <= 0 || picture.height <= 0 || size.width <= 0 || size.height <= 0 ||
+      picture.pixels.size() < static_cast<std::size_t>(picture.width) * picture.height) {
+    return nullptr;
+  }
+  Resampler resampler(size, Kernel::box);
+  resampler.begin(picture.width, picture.height, picture.has_alpha);
+  for (int y = 0; y < picture.height; ++y) {
+    resampler.row(picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+  }
+  return resampler.finish() ? resampler.take() : nullptr;
+}
+
 bool decode_scaled_into(Bytes bytes, cairo_surface_t* target, int x, int y, Size size) {
   if (bytes.empty() || size.width <= 0 || size.height <= 0 || x < 0 || y < 0 ||
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
