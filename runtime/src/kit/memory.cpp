@@ -40,9 +40,9 @@ void tune_allocator() {
   mallopt(M_ARENA_MAX, 1);
 }
 
-void release_idle_memory() {
-  detail::drop_picture_box_copies();
-  malloc_trim(0);
+namespace {
+
+void release_font_pages() {
   // Reading the list of mappings costs more than the trim: only when text touched the fonts.
   if (!fonts_used.exchange(false)) return;
   FILE* maps = std::fopen("/proc/self/maps", "re");
@@ -62,6 +62,15 @@ void release_idle_memory() {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
   }
   std::fclose(maps);
+}
+
+}  // namespace
+
+void release_idle_memory() {
+  malloc_trim(0);
+  release_font_pages();
+  // Last: a worker unmaps the copies, which would hold up the calls above meanwhile.
+  detail::drop_picture_box_copies();
 }
 
 namespace detail {
