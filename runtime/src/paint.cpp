@@ -364,7 +364,8 @@ void forget_hidden_pictures() {
   for (const auto& [id, w] : state().windows) {
     for (const auto& [control_id, c] : w.controls) {
       if (c.kind != Kind::picture_ex || c.picture.empty()) continue;
-      (c.visible ? shown : hidden).push_back({{c.rect.width, c.rect.height}, c.picture, c.def->panel});
+      (c.visible ? shown : hidden)
+          .push_back({{c.rect.width, c.rect.height}, c.picture, c.def->panel});
     }
   }
   for (const Copy& copy : hidden) {

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <array>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
