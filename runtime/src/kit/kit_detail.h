@@ -32,6 +32,12 @@ struct releaser {
   }
 };
 using surface_ptr = std::unique_ptr<cairo_surface_t, releaser<cairo_surface_destroy>>;
+
+// The bytes an image surface's pixels take.
+inline std::size_t image_bytes(const surface_ptr& image) {
+  return static_cast<std::size_t>(cairo_image_surface_get_stride(image.get())) *
+         static_cast<std::size_t>(cairo_image_surface_get_height(image.get()));
+}
 using cairo_ptr = std::unique_ptr<cairo_t, releaser<cairo_destroy>>;
 using pattern_ptr = std::unique_ptr<cairo_pattern_t, releaser<cairo_pattern_destroy>>;
 using font_options_ptr =
@@ -84,18 +90,13 @@ class Lru {
     return entries_.front().second;
   }
   std::size_t size() const { return entries_.size(); }
-  // Calls f(key) for each entry, the most recently used first.
+  // Calls f(key, value) for each entry, the most recently used first.
   template <typename F>
-  void each_key(F&& f) const {
-    for (const auto& entry : entries_) f(entry.first);
+  void each(F&& f) const {
+    for (const auto& [key, value] : entries_) f(key, value);
   }
   void erase(const Key& key) {
     entries_.remove_if([&key](const auto& entry) { return entry.first == key; });
-  }
-  // Calls f(value) for each entry.
-  template <typename F>
-  void each(F&& f) const {
-    for (const auto& entry : entries_) f(entry.second);
   }
   void clear() { entries_.clear(); }
   // Drops the oldest entries, all but the newest, while the weights of those left add up to more

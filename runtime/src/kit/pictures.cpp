@@ -414,10 +414,7 @@ int panel_inset(Panel panel) {
 namespace {
 std::size_t bytes_held(const Lru<SizedKey, surface_ptr>& cache) {
   std::size_t bytes = 0;
-  cache.each([&bytes](const surface_ptr& copy) {
-    bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(copy.get())) *
-             static_cast<std::size_t>(cairo_image_surface_get_height(copy.get()));
-  });
+  cache.each([&bytes](const SizedKey&, const surface_ptr& copy) { bytes += image_bytes(copy); });
   return bytes;
 }
 }  // namespace
@@ -429,7 +426,7 @@ std::size_t picture_ex_copy_bytes() {
 void drop_picture_box_copies() {
   auto& c = caches();
   std::vector<SizedKey> shown;
-  c.runners.each_key([&shown](const SizedKey& key) { shown.push_back(key); });
+  c.runners.each([&shown](const SizedKey& key, const surface_ptr&) { shown.push_back(key); });
   if (shown.size() < 2) return;
   // Least recently shown first: the size a run starts with, whose copy stays. A run's first
   // tick then finds its copy, and sets the workers making the others.

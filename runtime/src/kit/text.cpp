@@ -164,10 +164,7 @@ cairo_surface_t* rendered_text(const TextJob& job) {
   // What a window shows at once takes a fraction of this; a long run of changing captions (the
   // level label, the quips) would otherwise keep dozens of canvases.
   constexpr std::size_t text_cache_bytes = 512 * 1024;
-  cache.trim_to(text_cache_bytes, [](const surface_ptr& canvas) {
-    return static_cast<std::size_t>(cairo_image_surface_get_stride(canvas.get())) *
-           static_cast<std::size_t>(cairo_image_surface_get_height(canvas.get()));
-  });
+  cache.trim_to(text_cache_bytes, image_bytes);
   return made;
 }
 

@@ -41,11 +41,6 @@ int report_error(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
-  SDL_VERSION(&info.version);
-  return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
-}
-
 // The first 32-bit item of `property` on `window`, when the property has type `type`.
 std::optional<unsigned long> first_item(Display* display, Window window, Atom property, Atom type) {
   Atom actual = None;
@@ -135,9 +130,9 @@ void XConnection::on_exit(_XDisplay* /*display*/, void* self) {
 }
 
 void XConnection::attach(SDL_Window* window, std::uint32_t wake_type) {
-  SDL_SysWMinfo info;
-  if (display_ || !x11_info(window, info)) return;
-  display_ = info.info.x11.display;
+  if (display_) return;
+  display_ = x_handles(window).display;
+  if (!display_) return;
   wake_type_ = wake_type;
   XSetIOErrorHandler(quiet_io_error);
   XSetIOErrorExitHandler(display_, on_exit, this);
@@ -153,17 +148,15 @@ void XConnection::wait_input(int timeout_ms, const sigset_t& wait_mask) {
 }
 
 void set_window_shape(SDL_Window* window, std::span<const Rect> shape) {
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return;
-  Display* display = info.info.x11.display;
+  const XHandles w = x_handles(window);
   int event_base = 0, error_base = 0;
-  if (!XShapeQueryExtension(display, &event_base, &error_base)) return;
+  if (!w.display || !XShapeQueryExtension(w.display, &event_base, &error_base)) return;
   std::vector<XRectangle> rects;
   rects.reserve(shape.size());
   for (const Rect& r : shape)
     rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
                      static_cast<unsigned short>(r.width), static_cast<unsigned short>(r.height)});
-  XShapeCombineRectangles(display, info.info.x11.window, ShapeBounding, 0, 0, rects.data(),
+  XShapeCombineRectangles(w.display, w.window, ShapeBounding, 0, 0, rects.data(),
                           static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
 
@@ -192,44 +185,42 @@ WindowNews window_news(const SDL_SysWMmsg& message) {
 
 XHandles x_handles(SDL_Window* window) {
   SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return {};
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   return {info.info.x11.display, info.info.x11.window};
 }
 
 void map_again(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return;
-  XMapRaised(info.info.x11.display, info.info.x11.window);
-  XFlush(info.info.x11.display);
+  const XHandles w = x_handles(window);
+  if (!w.display) return;
+  XMapRaised(w.display, w.window);
+  XFlush(w.display);
 }
 
 void withdraw(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return;
-  Display* display = info.info.x11.display;
-  XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
-  XSync(display, False);
+  const XHandles w = x_handles(window);
+  if (!w.display) return;
+  XWithdrawWindow(w.display, w.window, DefaultScreen(w.display));
+  XSync(w.display, False);
 }
 
 void queue_unmapped(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return;
+  const XHandles w = x_handles(window);
+  if (!w.display) return;
   XEvent e{};
   e.xunmap.type = UnmapNotify;
   e.xunmap.send_event = True;
-  e.xunmap.display = info.info.x11.display;
-  e.xunmap.event = info.info.x11.window;
-  e.xunmap.window = info.info.x11.window;
-  XPutBackEvent(info.info.x11.display, &e);
+  e.xunmap.display = w.display;
+  e.xunmap.event = w.window;
+  e.xunmap.window = w.window;
+  XPutBackEvent(w.display, &e);
 }
 
 bool iconic(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return false;
-  Display* display = info.info.x11.display;
-  const Atom wm_state = XInternAtom(display, "WM_STATE", True);
-  return wm_state != None &&
-         first_item(display, info.info.x11.window, wm_state, wm_state) == IconicState;
+  const XHandles w = x_handles(window);
+  if (!w.display) return false;
+  const Atom wm_state = XInternAtom(w.display, "WM_STATE", True);
+  return wm_state != None && first_item(w.display, w.window, wm_state, wm_state) == IconicState;
 }
 
 bool key_down(SDL_Window* window, SDL_Keycode key) {
@@ -250,9 +241,8 @@ bool key_down(SDL_Window* window, SDL_Keycode key) {
     default:
       return false;
   }
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return false;
-  Display* display = info.info.x11.display;
+  Display* display = x_handles(window).display;
+  if (!display) return false;
   const KeyCode code = XKeysymToKeycode(display, sym);
   if (code == 0) return false;
   char keys[32] = {};
@@ -261,9 +251,8 @@ bool key_down(SDL_Window* window, SDL_Keycode key) {
 }
 
 bool window_manager_running(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  if (!x11_info(window, info)) return true;
-  Display* display = info.info.x11.display;
+  Display* display = x_handles(window).display;
+  if (!display) return true;
   // An EWMH window manager names its check window on the root.
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   return check != None &&
